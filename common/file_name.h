@@ -1,0 +1,18 @@
+// File names: the stem rule and case-insensitive lookup of files to be read.
+#pragma once
+#include <string>
+
+// Copies name up to its first real dot into out, then '.', extension, NUL.
+// A dot belongs to a "." or ".." path component (and is copied) when the
+// character before it is '.', '\' or '/' (the start of the name counts as '.')
+// and the one after it is '.', '\', '/'. out may be name itself.
+void ReplaceExtension(const char* name, const char* extension, char* out);
+
+// Index of the first character after the real dot of name (the type name of an
+// image file), or -1 when name has no real dot.
+int TypeNameOffset(const char* name);
+
+// The name under which a file to be read exists: name itself when it exists,
+// otherwise the one entry of its folder that matches it ignoring case; name
+// unchanged when there is no such entry or more than one.
+std::string ResolveReadName(const char* name);

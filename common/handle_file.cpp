@@ -1,0 +1,170 @@
+#include "common/handle_file.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/file_name.h"
+
+HandleFile::~HandleFile()
+{
+    Close(0);
+    Close(1);
+}
+
+int32_t HandleFile::OpenRead(const char* name)
+{
+    if (readHandle != -1)
+        return 0;
+    std::string path = ResolveReadName(name);
+    readHandle = ::open(path.c_str(), O_RDONLY);
+    shortRead = false;
+    // The handle is the result; descriptor 0 would read as "nothing opened",
+    // so it is moved out of the way.
+    if (readHandle == 0) {
+        int moved = ::fcntl(0, F_DUPFD, 3);
+        ::close(0);
+        readHandle = moved;
+    }
+    return readHandle < 0 ? (readHandle = -1, 0) : readHandle;
+}
+
+int32_t HandleFile::OpenWrite(const char* name, int32_t binary)
+{
+    if (writeHandle != -1)
+        return 0;
+    writeHandle = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (writeHandle == 0) {
+        int moved = ::fcntl(0, F_DUPFD, 3);
+        ::close(0);
+        writeHandle = moved;
+    }
+    writeText = binary == 0;
+    return writeHandle < 0 ? (writeHandle = -1, 0) : writeHandle;
+}
+
+void HandleFile::Close(int32_t which)
+{
+    int32_t& h = which ? writeHandle : readHandle;
+    if (h != -1) {
+        ::close(h);
+        h = -1;
+    }
+}
+
+static int32_t SeekHandle(int32_t h, int32_t offset, int32_t origin)
+{
+    if (h == -1)
+        return -1;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0)
+        return -1;
+    off_t pos = ::lseek(h, offset, whence);
+    return pos < 0 || pos > INT32_MAX ? -1 : int32_t(pos);
+}
+
+int32_t HandleFile::SeekRead(int32_t offset, int32_t origin) { return SeekHandle(readHandle, offset, origin); }
+int32_t HandleFile::SeekWrite(int32_t offset, int32_t origin) { return SeekHandle(writeHandle, offset, origin); }
+
+int32_t HandleFile::Eof(int32_t which)
+{
+    int32_t h = which ? writeHandle : readHandle;
+    if (h == -1)
+        return -1;
+    struct stat st;
+    off_t pos = ::lseek(h, 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(h, &st) != 0)
+        return -1;
+    return pos >= st.st_size ? 1 : 0;
+}
+
+static bool WriteAll(int h, const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(h, p, n);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+int32_t HandleFile::Write(const void* buffer, int32_t length)
+{
+    if (writeHandle == -1 || buffer == nullptr || length < 0)
+        return -1;
+    const char* p = static_cast<const char*>(buffer);
+    size_t n = length == 0 ? std::strlen(p) : size_t(length);
+    if (!writeText)
+        return WriteAll(writeHandle, p, n) ? int32_t(n) : -1;
+    // Text mode: every "\n" goes out as CR LF. The result counts the bytes
+    // given, as the caller sees them.
+    std::string out;
+    out.reserve(n + n / 8);
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] == '\n')
+            out.push_back('\r');
+        out.push_back(p[i]);
+    }
+    return WriteAll(writeHandle, out.data(), out.size()) ? int32_t(n) : -1;
+}
+
+bool HandleFile::ReadExact(void* out, int n)
+{
+    char* p = static_cast<char*>(out);
+    int got = 0;
+    while (readHandle != -1 && got < n) {
+        ssize_t r = ::read(readHandle, p + got, size_t(n - got));
+        if (r <= 0)
+            break;
+        got += int(r);
+    }
+    if (got == n)
+        return true;
+    shortRead = true;
+    return false;
+}
+
+int16_t HandleFile::ReadShort()
+{
+    uint8_t b[2];
+    if (!ReadExact(b, 2))
+        return 0;
+    return int16_t(uint16_t(b[0] | (b[1] << 8)));
+}
+
+int32_t HandleFile::ReadInt()
+{
+    uint8_t b[4];
+    if (!ReadExact(b, 4))
+        return 0;
+    return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+float HandleFile::ReadFloat()
+{
+    uint32_t u = uint32_t(ReadInt());
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+int32_t HandleFile::Read(void* buffer, int32_t n)
+{
+    if (readHandle == -1 || n < 0)
+        return -1;
+    char* p = static_cast<char*>(buffer);
+    int32_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(readHandle, p + got, size_t(n - got));
+        if (r < 0)
+            return got > 0 ? got : -1;
+        if (r == 0)
+            break;
+        got += int32_t(r);
+    }
+    return got;
+}

@@ -1,0 +1,297 @@
+#include "common/stream_file.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "common/file_name.h"
+
+StreamFile::~StreamFile()
+{
+    Close(0);
+    Close(1);
+}
+
+FILE* StreamFile::Open(const char* name, int32_t binary)
+{
+    if (input != nullptr)
+        return nullptr;
+    // Opened as bytes; text mode is done by Get, so positions stay byte
+    // positions.
+    input = std::fopen(ResolveReadName(name).c_str(), "rb");
+    if (input == nullptr)
+        return nullptr;
+    data.clear();
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, input)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
+    pos = 0;
+    atEnd = false;
+    text = binary == 0;
+    return input;
+}
+
+int32_t StreamFile::Close(int32_t which)
+{
+    FILE*& f = which ? second : input;
+    if (f != nullptr) {
+        std::fclose(f);
+        f = nullptr;
+        if (!which) {
+            data.clear();
+            data.shrink_to_fit();
+            pos = 0;
+            atEnd = false;
+        }
+    }
+    return 0;
+}
+
+int32_t StreamFile::Eof() { return atEnd ? 1 : 0; }
+
+int StreamFile::Get()
+{
+    if (pos >= data.size()) {
+        atEnd = true;
+        return EOF;
+    }
+    char c = data[pos++];
+    if (c == '\r' && text && pos < data.size() && data[pos] == '\n') {
+        pos++;
+        return '\n';
+    }
+    return (unsigned char)c;
+}
+
+void StreamFile::Unget(int c)
+{
+    if (c == EOF || pos == 0)
+        return;
+    // A "\n" that came from CR LF goes back as both bytes.
+    if (c == '\n' && text && pos >= 2 && data[pos - 2] == '\r' && data[pos - 1] == '\n')
+        pos -= 2;
+    else
+        pos -= 1;
+}
+
+int StreamFile::Peek()
+{
+    if (pos >= data.size())
+        return EOF;
+    int c = Get();
+    Unget(c);
+    return c;
+}
+
+char* StreamFile::GetLine(char* buffer, int32_t size)
+{
+    if (input == nullptr || buffer == nullptr || size <= 0)
+        return nullptr;
+    int32_t n = 0;
+    while (n < size - 1) {
+        int c = Get();
+        if (c == EOF)
+            break;
+        buffer[n++] = char(c);
+        if (c == '\n')
+            break;
+    }
+    buffer[n] = '\0';
+    return n == 0 && size > 1 ? nullptr : buffer;
+}
+
+int32_t StreamFile::Tell()
+{
+    if (input == nullptr)
+        return -1;
+    return pos > size_t(INT32_MAX) ? -1 : int32_t(pos);
+}
+
+int32_t StreamFile::Seek(int32_t offset, int32_t origin)
+{
+    if (input == nullptr)
+        return -1;
+    long long base = origin == 0 ? 0 : origin == 1 ? (long long)pos : origin == 2 ? (long long)data.size() : -1;
+    if (base < 0 || base + offset < 0)
+        return -1;
+    pos = size_t(base + offset);
+    atEnd = false;
+    return 0;
+}
+
+// --- the formatted read ------------------------------------------------------
+
+namespace {
+
+// Skips whitespace; gives false at the end of the input.
+bool SkipSpace(StreamFile& f)
+{
+    int c;
+    do
+        c = f.Get();
+    while (c != EOF && std::isspace(c));
+    if (c == EOF)
+        return false;
+    f.Unget(c);
+    return true;
+}
+
+// Collects the longest prefix of an integer ([sign] digits, or hex digits);
+// nothing is consumed when no digit follows.
+bool ScanInteger(StreamFile& f, int base, long long& value)
+{
+    std::string s;
+    int c = f.Get();
+    if (c == '+' || c == '-') {
+        int d = f.Peek();
+        bool digit = base == 16 ? std::isxdigit(d) : std::isdigit(d);
+        if (!digit) {
+            f.Unget(c);
+            return false;
+        }
+        s.push_back(char(c));
+        c = f.Get();
+    }
+    if (base == 16 && c == '0') {
+        int x = f.Peek();
+        if (x == 'x' || x == 'X') {
+            f.Get();
+            c = f.Get();
+        }
+    }
+    while (c != EOF && (base == 16 ? std::isxdigit(c) : std::isdigit(c))) {
+        s.push_back(char(c));
+        c = f.Get();
+    }
+    f.Unget(c);
+    if (s.empty() || s == "-" || s == "+")
+        return false;
+    value = std::strtoll(s.c_str(), nullptr, base);
+    return true;
+}
+
+// [sign] digits [. digits] [e [sign] digits]; at least one digit.
+bool ScanFloat(StreamFile& f, float& value)
+{
+    std::string s;
+    int c = f.Get();
+    if (c == '+' || c == '-') {
+        s.push_back(char(c));
+        c = f.Get();
+    }
+    bool digits = false;
+    while (c != EOF && std::isdigit(c)) {
+        s.push_back(char(c));
+        digits = true;
+        c = f.Get();
+    }
+    if (c == '.') {
+        s.push_back('.');
+        c = f.Get();
+        while (c != EOF && std::isdigit(c)) {
+            s.push_back(char(c));
+            digits = true;
+            c = f.Get();
+        }
+    }
+    if (!digits) {
+        // Give back what was taken; this text is not a number.
+        f.Unget(c);
+        for (size_t i = s.size(); i-- > 0;)
+            f.Unget((unsigned char)s[i]);
+        return false;
+    }
+    if (c == 'e' || c == 'E') {
+        int sign = f.Get();
+        int first = sign;
+        if (sign == '+' || sign == '-')
+            first = f.Get();
+        if (first != EOF && std::isdigit(first)) {
+            s.push_back('e');
+            if (sign != first)
+                s.push_back(char(sign));
+            c = first;
+            while (c != EOF && std::isdigit(c)) {
+                s.push_back(char(c));
+                c = f.Get();
+            }
+        } else {
+            f.Unget(first);
+            if (sign != first)
+                f.Unget(sign);
+        }
+    }
+    f.Unget(c);
+    value = std::strtof(s.c_str(), nullptr);
+    return true;
+}
+
+} // namespace
+
+int32_t StreamFile::Scan(const char* format, void* target)
+{
+    if (input == nullptr || format == nullptr)
+        return -1;
+    for (const char* p = format; *p; p++) {
+        if (std::isspace((unsigned char)*p)) {
+            SkipSpace(*this);
+            continue;
+        }
+        if (*p != '%') {
+            int c = Get();
+            if (c == EOF)
+                return -1;
+            if (c != *p) {
+                Unget(c);
+                return 0;
+            }
+            continue;
+        }
+        p++;
+        long width = 0;
+        while (std::isdigit((unsigned char)*p))
+            width = width * 10 + (*p++ - '0');
+        char conv = *p;
+        if (conv == '\0')
+            return 0;
+        if (conv == 'c') {
+            int c = Get();
+            if (c == EOF)
+                return -1;
+            *static_cast<char*>(target) = char(c);
+            return 1;
+        }
+        if (!SkipSpace(*this))
+            return -1;
+        if (conv == 's') {
+            char* out = static_cast<char*>(target);
+            long n = 0;
+            int c = Get();
+            while (c != EOF && !std::isspace(c) && (width == 0 || n < width)) {
+                out[n++] = char(c);
+                c = Get();
+            }
+            Unget(c);
+            out[n] = '\0';
+            return 1;
+        }
+        if (conv == 'd' || conv == 'i' || conv == 'u' || conv == 'x') {
+            long long v;
+            if (!ScanInteger(*this, conv == 'x' ? 16 : 10, v))
+                return 0;
+            *static_cast<int32_t*>(target) = int32_t(uint32_t(uint64_t(v)));
+            return 1;
+        }
+        if (conv == 'f' || conv == 'g' || conv == 'e') {
+            float v;
+            if (!ScanFloat(*this, v))
+                return 0;
+            *static_cast<float*>(target) = v;
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "common/tool_support.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void PrintLines(const char* const* lines)
+{
+    for (; *lines; lines++)
+        std::printf("%s\n", *lines);
+}
+
+const char* FindOption(int argc, char** argv, int first, char letter, bool anyCase)
+{
+    for (int i = first; i < argc; i++) {
+        const char* a = argv[i];
+        if (a[0] != '-' || a[1] == '\0')
+            continue;
+        bool hit = anyCase ? std::tolower((unsigned char)a[1]) == std::tolower((unsigned char)letter)
+                           : a[1] == letter;
+        if (hit)
+            return a + 2;
+    }
+    return nullptr;
+}
+
+void CopyName(char* out, size_t size, const char* name)
+{
+    size_t n = std::strlen(name);
+    if (n + 1 > size)
+        Fatal("File name %s is too long (at most %d characters)\n", name, int(size) - 1);
+    std::memcpy(out, name, n + 1);
+}
+
+void Fatal(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+    std::fflush(stdout);
+    std::exit(1);
+}

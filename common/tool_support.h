@@ -1,0 +1,23 @@
+// What every tool main does alike: banner and usage lines, "-Xvalue" options
+// and the 80-byte file name buffers.
+#pragma once
+#include <cstddef>
+
+// File names from the command line, a model list or a name file live in
+// 80-byte buffers: at most 79 characters.
+constexpr int kFileNameSize = 80;
+
+// Prints each line followed by "\n"; lines ends with a null pointer.
+void PrintLines(const char* const* lines);
+
+// The value of option -<letter> among argv[first..argc-1]: the text written
+// directly after the letter. anyCase accepts the letter in either case.
+// Null when the option is absent.
+const char* FindOption(int argc, char** argv, int first, char letter, bool anyCase);
+
+// Copies name into a buffer of size bytes. A longer name is fatal: prints
+// "File name %s is too long (at most %d characters)\n" and exits with status 1.
+void CopyName(char* out, size_t size, const char* name);
+
+// Prints the formatted message and exits with status 1.
+[[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The main job: builds the tools and runs the tool chain on the sample data
+# in samples/, writing everything into out/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+build=${GF_BUILD_ROOT:-$root/build}/normal
+mkdir -p "$(dirname "$build")"
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+out=$root/out
+rm -rf "$out"
+mkdir -p "$out"
+bin=$build/bin
+ran=0
+
+# Each step runs one tool from out/ on copies of the sample files.
+step() { echo; echo "\$ $*"; "$@"; ran=$((ran + 1)); }
+
+cd "$out"
+# (the steps of each tool follow here)
+
+if [ $ran -eq 0 ]; then
+  echo "Built everything; no tool exists yet to run on the samples."
+else
+  echo; echo "Ran $ran steps; results are in $out"
+fi

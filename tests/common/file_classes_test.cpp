@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/file_name.h"
+#include "common/handle_file.h"
+#include "common/stream_file.h"
+#include "support/temp_dir.h"
+
+// --- the stem rule ------------------------------------------------------------
+
+TEST(ReplaceExtension, CutsAtTheRealDot)
+{
+    struct Case { const char* name; const char* ext; const char* want; };
+    const Case cases[] = {
+        {"tank", "QIV", "tank.QIV"},
+        {"tank.qim", "QIV", "tank.QIV"},
+        {"tank.old.qim", "QIV", "tank.QIV"},
+        {"..\\models\\tank.qim", "QIV", "..\\models\\tank.QIV"},
+        {".\\tank.qim", "QIV", ".\\tank.QIV"},
+        {"a\\..\\b.qim", "QIV", "a\\..\\b.QIV"},
+        {"models.old\\tank.qim", "QIV", "models.QIV"},
+        {".hidden", "QIV", ".QIV"},
+        {"", "QIV", ".QIV"},
+        {"TANK.FLT", "QIV", "TANK.QIV"},
+        // '/' separates path components exactly like '\'.
+        {"../tank.qim", "QIV", "../tank.QIV"},
+        {"./tank.qim", "QIV", "./tank.QIV"},
+        {"models.old/tank.qim", "QIV", "models.QIV"},
+        {"a/../b.qim", "QIV", "a/../b.QIV"},
+        {"../../x/y.flt", "LOC", "../../x/y.LOC"},
+    };
+    for (const Case& c : cases) {
+        char out[128];
+        ReplaceExtension(c.name, c.ext, out);
+        EXPECT_STREQ(out, c.want) << "name '" << c.name << "'";
+    }
+}
+
+TEST(ReplaceExtension, RewritesInPlace)
+{
+    char name[64] = "lod0.flt";
+    ReplaceExtension(name, "QIV", name);
+    EXPECT_STREQ(name, "lod0.QIV");
+    char rel[64] = "../x/lod0";
+    ReplaceExtension(rel, "QIV", rel);
+    EXPECT_STREQ(rel, "../x/lod0.QIV");
+}
+
+TEST(TypeNameOffset, FindsTheImageType)
+{
+    const char* names[] = {"wall.gif", "..\\tex\\wall.Pcx", "../tex/wall.bmp", "wall"};
+    const char* want[] = {"gif", "Pcx", "bmp", nullptr};
+    for (int i = 0; i < 4; i++) {
+        int off = TypeNameOffset(names[i]);
+        if (want[i] == nullptr)
+            EXPECT_EQ(off, -1);
+        else
+            EXPECT_STREQ(names[i] + off, want[i]);
+    }
+}
+
+// --- HandleFile -----------------------------------------------------------------
+
+TEST(HandleFile, TextAndBinaryWrites)
+{
+    TempDir dir;
+    struct Case { int32_t binary; const char* text; int32_t len; std::string bytes; };
+    const Case cases[] = {
+        {0, "a\n", 0, std::string("a\r\n")},
+        {1, "a\n", 0, std::string("a\n")},
+        {1, "abc", 0, std::string("abc")},
+        {1, "ab\0c", 4, std::string("ab\0c", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string f = dir.Write("w.bin", "old contents that must go");
+        HandleFile h;
+        ASSERT_NE(h.OpenWrite(f.c_str(), c.binary), 0);
+        EXPECT_EQ(h.Write(c.text, c.len), c.len ? c.len : int32_t(std::strlen(c.text)));
+        h.Close(1);
+        EXPECT_EQ(ReadBytes(f), c.bytes);
+    }
+}
+
+TEST(HandleFile, OpenRules)
+{
+    TempDir dir;
+    std::string a = dir.Write("a.bin", std::string("\x01\x00\x00\x00", 4));
+    std::string b = dir.Write("b.bin", std::string("\x02\x00\x00\x00", 4));
+    HandleFile h;
+    EXPECT_EQ(h.OpenRead(dir.File("missing").c_str()), 0);
+    EXPECT_EQ(h.readHandle, -1);
+    ASSERT_NE(h.OpenRead(a.c_str()), 0);
+    EXPECT_EQ(h.OpenRead(b.c_str()), 0);   // already open: the first file stays
+    EXPECT_EQ(h.ReadInt(), 1);
+    // Operations on a closed handle fail; close on it does nothing.
+    EXPECT_EQ(h.SeekWrite(0, 0), -1);
+    EXPECT_EQ(h.Eof(1), -1);
+    EXPECT_EQ(h.Write("x", 0), -1);
+    h.Close(1);
+    EXPECT_NE(h.readHandle, -1);
+    h.Close(0);
+    EXPECT_EQ(h.readHandle, -1);
+    EXPECT_EQ(h.Read(nullptr, 4), -1);
+    ASSERT_NE(h.OpenRead(b.c_str()), 0);   // a closed handle can be opened again
+    EXPECT_EQ(h.ReadInt(), 2);
+}
+
+TEST(HandleFile, DestructorClosesBothHandles)
+{
+    TempDir dir;
+    std::string a = dir.Write("a.bin", "data");
+    int r, w;
+    {
+        HandleFile h;
+        r = h.OpenRead(a.c_str());
+        w = h.OpenWrite(dir.File("out").c_str(), 1);
+        ASSERT_GT(r, 0);
+        ASSERT_GT(w, 0);
+    }
+    EXPECT_EQ(fcntl(r, F_GETFD), -1);
+    EXPECT_EQ(fcntl(w, F_GETFD), -1);
+}
+
+TEST(HandleFile, ValueReadersAndEof)
+{
+    TempDir dir;
+    std::string f = dir.Write("v.bin", std::string("\xff\xff\x01\x00\x00\x00\x00\x00\x80\x3f", 10));
+    HandleFile h;
+    ASSERT_NE(h.OpenRead(f.c_str()), 0);
+    EXPECT_EQ(h.Eof(0), 0);
+    EXPECT_EQ(h.ReadShort(), -1);
+    EXPECT_EQ(h.ReadInt(), 1);
+    EXPECT_EQ(h.ReadFloat(), 1.0f);
+    EXPECT_EQ(h.Eof(0), 1);
+    EXPECT_FALSE(h.ShortRead());
+
+    std::string e = dir.Write("empty.bin", "");
+    HandleFile g;
+    ASSERT_NE(g.OpenRead(e.c_str()), 0);
+    EXPECT_EQ(g.Eof(0), 1);
+}
+
+TEST(HandleFile, ShortValueReadGivesZeroAndMarks)
+{
+    TempDir dir;
+    // A list of -1-terminated words cut after two bytes of its second word.
+    std::string f = dir.Write("cut.bin", std::string("\x07\x00\x00\x00\xff\xff", 6));
+    HandleFile h;
+    ASSERT_NE(h.OpenRead(f.c_str()), 0);
+    EXPECT_EQ(h.ReadInt(), 7);
+    EXPECT_FALSE(h.ShortRead());
+    EXPECT_EQ(h.ReadInt(), 0);
+    EXPECT_TRUE(h.ShortRead());
+    EXPECT_EQ(h.ReadShort(), 0);
+    EXPECT_EQ(h.ReadFloat(), 0.0f);
+    EXPECT_TRUE(h.ShortRead());
+    h.Close(0);
+    ASSERT_NE(h.OpenRead(f.c_str()), 0);   // reopening clears the mark
+    EXPECT_FALSE(h.ShortRead());
+}
+
+TEST(HandleFile, SeekAndEofOnWriteHandle)
+{
+    TempDir dir;
+    HandleFile h;
+    ASSERT_NE(h.OpenWrite(dir.File("s.bin").c_str(), 1), 0);
+    EXPECT_EQ(h.Eof(1), 1);
+    h.Write("12345678", 0);
+    EXPECT_EQ(h.SeekWrite(2, 0), 2);
+    EXPECT_EQ(h.Eof(1), 0);
+    h.Write("ab", 0);
+    EXPECT_EQ(h.SeekWrite(0, 2), 8);
+    h.Close(1);
+    EXPECT_EQ(ReadBytes(dir.File("s.bin")), "12ab5678");
+}
+
+TEST(FileLookup, OpensTheOneCaseInsensitiveMatch)
+{
+    TempDir dir;
+    dir.Write("tank.qim", "lower");
+    EXPECT_EQ(ResolveReadName(dir.File("tank.QIM").c_str()), dir.File("tank.qim"));
+    HandleFile h;
+    ASSERT_NE(h.OpenRead(dir.File("TANK.QIM").c_str()), 0);
+    char buf[8] = {};
+    EXPECT_EQ(h.Read(buf, 5), 5);
+    EXPECT_STREQ(buf, "lower");
+    StreamFile s;
+    ASSERT_NE(s.Open(dir.File("Tank.Qim").c_str(), 0), nullptr);
+
+    // Two entries that match ignoring case: only the exact name opens.
+    dir.Write("Tank.qim", "upper");
+    HandleFile g;
+    EXPECT_EQ(g.OpenRead(dir.File("TANK.QIM").c_str()), 0);
+    ASSERT_NE(g.OpenRead(dir.File("Tank.qim").c_str()), 0);
+    EXPECT_EQ(g.Read(buf, 5), 5);
+    EXPECT_STREQ(buf, "upper");
+}
+
+// --- StreamFile -----------------------------------------------------------------
+
+TEST(StreamFile, LinesInTextAndBinaryMode)
+{
+    TempDir dir;
+    std::string f = dir.Write("l.txt", "one\r\ntwo\r\nlast");
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    char buf[64];
+    EXPECT_STREQ(s.GetLine(buf, 64), "one\n");
+    EXPECT_STREQ(s.GetLine(buf, 64), "two\n");
+    EXPECT_STREQ(s.GetLine(buf, 64), "last");
+    EXPECT_EQ(s.GetLine(buf, 64), nullptr);
+    EXPECT_NE(s.Eof(), 0);
+
+    StreamFile b;
+    ASSERT_NE(b.Open(f.c_str(), 1), nullptr);
+    EXPECT_STREQ(b.GetLine(buf, 64), "one\r\n");
+}
+
+TEST(StreamFile, LongLineComesInPieces)
+{
+    TempDir dir;
+    std::string line(300, 'x');
+    std::string f = dir.Write("long.txt", line + "\n");
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    char buf[255];
+    ASSERT_NE(s.GetLine(buf, 255), nullptr);
+    EXPECT_EQ(std::strlen(buf), 254u);
+    ASSERT_NE(s.GetLine(buf, 255), nullptr);
+    EXPECT_EQ(std::string(buf), std::string(46, 'x') + "\n");
+}
+
+TEST(StreamFile, EofOnlyAfterReadingPastTheEnd)
+{
+    TempDir dir;
+    StreamFile s;
+    ASSERT_NE(s.Open(dir.Write("e.txt", "").c_str(), 0), nullptr);
+    EXPECT_EQ(s.Eof(), 0);
+    char buf[8];
+    EXPECT_EQ(s.GetLine(buf, 8), nullptr);
+    EXPECT_NE(s.Eof(), 0);
+    EXPECT_EQ(s.Seek(0, 0), 0);
+    EXPECT_EQ(s.Eof(), 0);
+    EXPECT_EQ(s.Close(1), 0);   // the second stream: nothing to close
+    EXPECT_NE(s.input, nullptr);
+    EXPECT_EQ(s.Open(dir.File("e.txt").c_str(), 0), nullptr);   // already open
+}
+
+TEST(StreamFile, ScanConversions)
+{
+    TempDir dir;
+    std::string f = dir.Write("s.txt", "  \r\n\tCoor 1.5 -2 3e2 12abc x7 -\r\nlast");
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    char tok[256];
+    float v;
+    int32_t n;
+    EXPECT_EQ(s.Scan("%s", tok), 1);
+    EXPECT_STREQ(tok, "Coor");
+    EXPECT_EQ(s.Scan("%f", &v), 1);
+    EXPECT_EQ(v, 1.5f);
+    EXPECT_EQ(s.Scan("%d", &n), 1);
+    EXPECT_EQ(n, -2);
+    EXPECT_EQ(s.Scan("%f", &v), 1);
+    EXPECT_EQ(v, 300.0f);
+    EXPECT_EQ(s.Scan("%d", &n), 1);
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(s.Scan("%d", &n), 0);      // "abc" is not a number and stays
+    EXPECT_EQ(s.Scan("%s", tok), 1);
+    EXPECT_STREQ(tok, "abc");
+    EXPECT_EQ(s.Scan("%f", &v), 0);      // nor is "x7"
+    EXPECT_EQ(s.Scan("%3s", tok), 1);
+    EXPECT_STREQ(tok, "x7");
+    EXPECT_EQ(s.Scan("%d", &n), 0);      // a lone sign stays too
+    EXPECT_EQ(s.Scan("%s", tok), 1);
+    EXPECT_STREQ(tok, "-");
+    EXPECT_EQ(s.Scan("%2s", tok), 1);    // the width cuts a token
+    EXPECT_STREQ(tok, "la");
+    EXPECT_EQ(s.Scan("%s", tok), 1);
+    EXPECT_STREQ(tok, "st");
+    EXPECT_EQ(s.Scan("%s", tok), -1);
+    EXPECT_EQ(s.Scan("%d", &n), -1);
+}
+
+TEST(StreamFile, TellAndSeekAreBytePositions)
+{
+    TempDir dir;
+    std::string f = dir.Write("t.txt", "====\r\nHeaderBead\r\nVert 1\r\n");
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    char tok[256], again[256];
+    ASSERT_EQ(s.Scan("%s", tok), 1);
+    int32_t at = s.Tell();
+    EXPECT_EQ(at, 4);
+    ASSERT_EQ(s.Scan("%s", tok), 1);
+    EXPECT_STREQ(tok, "HeaderBead");
+    int32_t after = s.Tell();
+    EXPECT_EQ(after, 16);
+    ASSERT_EQ(s.Scan("%s", tok), 1);
+    ASSERT_EQ(s.Seek(after, 0), 0);
+    ASSERT_EQ(s.Scan("%s", again), 1);
+    EXPECT_STREQ(again, tok);
+    ASSERT_EQ(s.Seek(at, 0), 0);
+    char line[64];
+    EXPECT_STREQ(s.GetLine(line, 64), "\n");
+    EXPECT_STREQ(s.GetLine(line, 64), "HeaderBead\n");
+}
