@@ -17,7 +17,12 @@ ran=0
 step() { echo; echo "\$ $*"; "$@"; ran=$((ran + 1)); }
 
 cd "$out"
-# (the steps of each tool follow here)
+# Each tool adds its steps as samples/steps/NN-name.sh, run in name order.
+for f in "$root"/samples/steps/*.sh; do
+  [ -e "$f" ] || continue
+  # shellcheck source=/dev/null
+  source "$f"
+done
 
 if [ $ran -eq 0 ]; then
   echo "Built everything; no tool exists yet to run on the samples."
