@@ -88,6 +88,7 @@ private:
     void Fail(const char* message);
     void Advance();
     bool EnterLevel();
+    void ParseOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)());
     void ParseDeclaration();
     void ParseIf();
     void ParseVariable();

@@ -225,15 +225,7 @@ void ScriptCompiler::ParseStatement()
 void ScriptCompiler::ParseExpression()
 {
     // expression: bitexpr {("+" | "-" | "+=" | "-=") bitexpr} ["=" expression]
-    if (errorFlag)
-        return;
-    ParseBitExpression();
-    while (IsAdditive(currentToken) && !errorFlag) {
-        int32_t op = currentToken;
-        Advance();
-        ParseBitExpression();
-        Emit(op, 0);
-    }
+    ParseOperators(IsAdditive, &ScriptCompiler::ParseBitExpression);
     if (currentToken == TokAssign && !errorFlag) {
         Advance();
         ParseExpression();
@@ -244,27 +236,26 @@ void ScriptCompiler::ParseExpression()
 void ScriptCompiler::ParseBitExpression()
 {
     // bitexpr: term {("&" | "|" | "^" | "<<" | ">>" | ">>>" | their "=" forms) term}
-    if (errorFlag)
-        return;
-    ParseTerm();
-    while (IsBitwise(currentToken) && !errorFlag) {
-        int32_t op = currentToken;
-        Advance();
-        ParseTerm();
-        Emit(op, 0);
-    }
+    ParseOperators(IsBitwise, &ScriptCompiler::ParseTerm);
 }
 
 void ScriptCompiler::ParseTerm()
 {
     // term: unary {("*" | "/" | "%" | "*=" | "/=" | "%=") unary}
+    ParseOperators(IsMultiplicative, &ScriptCompiler::ParseUnary);
+}
+
+// One level of left-grouping binary operators: operand {operator operand},
+// each operator's entry after its right operand's code.
+void ScriptCompiler::ParseOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)())
+{
     if (errorFlag)
         return;
-    ParseUnary();
-    while (IsMultiplicative(currentToken) && !errorFlag) {
+    (this->*operand)();
+    while (isOperator(currentToken) && !errorFlag) {
         int32_t op = currentToken;
         Advance();
-        ParseUnary();
+        (this->*operand)();
         Emit(op, 0);
     }
 }
@@ -284,16 +275,10 @@ void ScriptCompiler::ParseUnary()
     switch (token) {
     case TokInteger:
     case TokReal:
-        Emit(token, 0);
-        Advance();
-        return;
     case TokTime:
     case TokDisableScript:
-        Emit(token, 0);
-        Advance();
-        return;
     case TokExit:
-        Emit(PlaceExit, 0);
+        Emit(token == TokExit ? int32_t(PlaceExit) : token, 0);
         Advance();
         return;
     case TokName:
@@ -310,14 +295,10 @@ void ScriptCompiler::ParseUnary()
         Expect(')');
         return;
     case TokMinus:
-        Advance();
-        ParseUnary();
-        Emit(OpNegate, 0);
-        return;
     case TokComplement:
         Advance();
         ParseUnary();
-        Emit(TokComplement, 0);
+        Emit(token == TokMinus ? int32_t(OpNegate) : token, 0);
         return;
     case TokNot:
         Advance();
