@@ -65,5 +65,6 @@ inline std::string SampleModel()
     b.Record(63, 212).Text(4, "models/parts/wheel.flt");
     b.Record(31, 16).Text(4, "a comment");
     b.Record(11, 4);
+    b.Record(11, 4);
     return b.bytes;
 }
