@@ -1,0 +1,353 @@
+// Driver enumeration and the driver and device queries.
+#include "runtime/drivers.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "runtime/platform.h"
+#include "runtime/settings.h"
+#include "runtime/zelcore.h"
+
+int32_t gInitialised;
+DriverRecord* gDriverList;
+DisplayMode DesktopMode;
+
+namespace {
+
+// A driver whose device or mode answers never end would otherwise be listed
+// until memory runs out; no display card has near this many of either.
+constexpr int32_t kMaxDevicesPerDriver = 256;
+constexpr int32_t kMaxModesPerDevice = 4096;
+
+// "*.ZEL" plus the base name must fit the 50-byte file name field.
+constexpr size_t kMaxDriverBaseName = 45;
+
+enum PresetRole { kOther, kGeneric, kDirect3D, kGlide };
+
+struct PresetDriver {
+    const char* fileName;
+    const char* driverName;
+    PresetRole role;
+};
+
+const PresetDriver kPresetDrivers[] = {
+    {"GEN.ZEL", "Software", kGeneric},
+    {"ZELD3D.ZEL", "Direct3D", kDirect3D},
+    {"GR3DFX.ZEL", "Glide", kGlide},
+    {"ZELP2.ZEL", "Permedia2", kOther},
+};
+
+struct PresetRecords {
+    DriverRecord* generic = nullptr;
+    DriverRecord* direct3D = nullptr;
+    DriverRecord* glide = nullptr;
+};
+
+void CopyCut(char* target, size_t size, const char* text)
+{
+    size_t n = strlen(text);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(target, text, n);
+    target[n] = '\0';
+}
+
+void AppendDriverRecord(DriverRecord* record)
+{
+    DriverRecord** tail = &gDriverList;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record;
+}
+
+// Step 4 of the initialisation: one record per file of the pattern, in the
+// order of the folder search.
+void ListDriverFiles(const char* pattern, PresetRecords& presets)
+{
+    FindData found;
+    FindHandle* search = gPlatform->FindFirstFile(pattern, &found);
+    if (!search)
+        return;
+    do {
+        char base[256];
+        gPlatform->SplitPath(found.fileName, nullptr, nullptr, base, nullptr);
+        if (strlen(base) > kMaxDriverBaseName)
+            continue;
+        auto* record = static_cast<DriverRecord*>(gPlatform->Allocate(sizeof(DriverRecord)));
+        if (!record)
+            continue;
+        snprintf(record->fileName, sizeof record->fileName, "%.45s.ZEL", base);
+        for (char* c = record->fileName; *c; c++)
+            *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+        for (const PresetDriver& preset : kPresetDrivers) {
+            if (strcasecmp(record->fileName, preset.fileName) != 0)
+                continue;
+            CopyCut(record->driverName, sizeof record->driverName, preset.driverName);
+            if (preset.role == kGeneric)
+                presets.generic = record;
+            else if (preset.role == kDirect3D)
+                presets.direct3D = record;
+            else if (preset.role == kGlide)
+                presets.glide = record;
+        }
+        AppendDriverRecord(record);
+    } while (gPlatform->FindNextFile(search, &found));
+    gPlatform->FindClose(search);
+}
+
+// Step 6: loads one driver file, asks it for its name, the desktop mode while
+// that is unknown, its devices and their modes, and frees it again.
+void AskDriver(DriverRecord* record, const PresetRecords& presets, uint32_t hostValue)
+{
+    if (record == presets.glide && !gGlidePresent)
+        return;
+    void* module = gPlatform->LoadLibrary(record->fileName);
+    if (!module)
+        return;
+    auto getDeviceName = reinterpret_cast<DevGetDeviceNameFn>(
+        gPlatform->GetProcAddress(module, "DevGetDeviceName"));
+    auto getResolution = reinterpret_cast<DevGetDeviceResolutionFn>(
+        gPlatform->GetProcAddress(module, "DevGetDeviceResolution"));
+    auto getMaxTextureWidth = reinterpret_cast<DevGetMaxTextureWidthFn>(
+        gPlatform->GetProcAddress(module, "DevGetMaxTextureWidth"));
+    auto getDriverName = reinterpret_cast<DevGetDriverNameFn>(
+        gPlatform->GetProcAddress(module, "DevGetDriverName"));
+    if (!getDeviceName || !getResolution || !getMaxTextureWidth || !getDriverName) {
+        gPlatform->FreeLibrary(module);
+        return;
+    }
+    getDriverName(record->driverName, sizeof record->driverName, hostValue);
+    record->driverName[sizeof record->driverName - 1] = '\0';
+    if (DesktopMode.redMask == 0)
+        getResolution(kDesktopIndex, kDesktopIndex, &DesktopMode.width, &DesktopMode.height,
+                      &DesktopMode.redMask, &DesktopMode.greenMask, &DesktopMode.blueMask,
+                      &DesktopMode.bitsPerPixel);
+    bool full = false;
+    for (int32_t i = 0; i < kMaxDevicesPerDriver && !full; i++) {
+        char name[52] = {};
+        if (!getDeviceName(i, name, 49, hostValue))
+            break;
+        name[49] = '\0';
+        DeviceRecord* device = AppendDeviceRecord(record, name);
+        if (!device)
+            break;
+        device->maxTextureWidth = getMaxTextureWidth();
+        for (int32_t j = 0; j < kMaxModesPerDevice; j++) {
+            ModeRecord m = {};
+            if (!getResolution(i, j, &m.width, &m.height, &m.redMask, &m.greenMask, &m.blueMask,
+                               &m.bitsPerPixel))
+                break;
+            if (!AppendModeRecord(device, m.width, m.height, m.redMask, m.greenMask, m.blueMask,
+                                  m.bitsPerPixel)) {
+                full = true;
+                break;
+            }
+        }
+    }
+    gPlatform->FreeLibrary(module);
+}
+
+void FreeDriverList()
+{
+    while (DriverRecord* driver = gDriverList) {
+        gDriverList = driver->next;
+        while (DeviceRecord* device = driver->devices) {
+            driver->devices = device->next;
+            while (ModeRecord* mode = device->modes) {
+                device->modes = mode->next;
+                gPlatform->Release(mode);
+            }
+            gPlatform->Release(device);
+        }
+        gPlatform->Release(driver);
+    }
+}
+
+DriverRecord* FindDriver(int32_t index)
+{
+    DriverRecord* d = gDriverList;
+    for (int32_t i = 0; d && i != index; i++)
+        d = d->next;
+    return index < 0 ? nullptr : d;
+}
+
+DeviceRecord* FindDevice(int32_t driver, int32_t index)
+{
+    DriverRecord* d = FindDriver(driver);
+    if (!d || index < 0)
+        return nullptr;
+    DeviceRecord* v = d->devices;
+    for (int32_t i = 0; v && i != index; i++)
+        v = v->next;
+    return v;
+}
+
+ModeRecord* FindMode(int32_t driver, int32_t device, int32_t index)
+{
+    DeviceRecord* v = FindDevice(driver, device);
+    if (!v || index < 0)
+        return nullptr;
+    ModeRecord* m = v->modes;
+    for (int32_t i = 0; m && i != index; i++)
+        m = m->next;
+    return m;
+}
+
+char* HandOutName(const char* name, char* buffer, int32_t size)
+{
+    CopyCut(buffer, static_cast<size_t>(size), name);
+    return buffer;
+}
+
+template <typename T>
+void Put(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
+
+}  // namespace
+
+char* FindDriverFileName(const char* driverName, char* buffer, int32_t size)
+{
+    if (!driverName || !buffer || size < 1)
+        return nullptr;
+    for (DriverRecord* d = gDriverList; d; d = d->next)
+        if (!strcasecmp(d->driverName, driverName))
+            return HandOutName(d->fileName, buffer, size);
+    return nullptr;
+}
+
+void MoveDriverToFront(DriverRecord** list, DriverRecord* record)
+{
+    if (!record || *list == record)
+        return;
+    for (DriverRecord* prev = *list; prev; prev = prev->next) {
+        if (prev->next == record) {
+            prev->next = record->next;
+            record->next = *list;
+            *list = record;
+            return;
+        }
+    }
+}
+
+DeviceRecord* AppendDeviceRecord(DriverRecord* driver, const char* name)
+{
+    auto* record = static_cast<DeviceRecord*>(gPlatform->Allocate(sizeof(DeviceRecord)));
+    if (!record)
+        return nullptr;
+    CopyCut(record->name, sizeof record->name, name);
+    DeviceRecord** tail = &driver->devices;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record;
+    return record;
+}
+
+ModeRecord* AppendModeRecord(DeviceRecord* device, int32_t width, int32_t height, uint32_t red,
+                             uint32_t green, uint32_t blue, int32_t bitsPerPixel)
+{
+    auto* record = static_cast<ModeRecord*>(gPlatform->Allocate(sizeof(ModeRecord)));
+    if (!record)
+        return nullptr;
+    *record = {width, height, red, green, blue, bitsPerPixel, nullptr};
+    ModeRecord** tail = &device->modes;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record;
+    return record;
+}
+
+void ZELInitialize(uint32_t hostValue)
+{
+    UpdateRunningFlag(1);
+    if (gInitialised)
+        return;
+    gInitialised = 1;
+    char path[kMaxPath];
+    uint32_t length = gPlatform->SearchPath("GEN.ZEL", sizeof path, path);
+    if (length == 0 || length >= sizeof path)
+        return;
+    char drive[3];
+    char folder[256];
+    gPlatform->SplitPath(path, drive, folder, nullptr, nullptr);
+    char pattern[sizeof drive + sizeof folder + 8];
+    snprintf(pattern, sizeof pattern, "%s%s*.ZEL", drive, folder);
+    PresetRecords presets;
+    ListDriverFiles(pattern, presets);
+    MoveDriverToFront(&gDriverList, presets.glide);
+    for (DriverRecord* d = gDriverList; d; d = d->next)
+        AskDriver(d, presets, hostValue);
+    MoveDriverToFront(&gDriverList, presets.glide);
+    MoveDriverToFront(&gDriverList, presets.direct3D);
+    MoveDriverToFront(&gDriverList, presets.generic);
+}
+
+void ZELTerminate()
+{
+    UpdateRunningFlag(0);
+    if (!gInitialised)
+        return;
+    gInitialised = 0;
+    FreeDriverList();
+}
+
+char* ZELGetDriverName(int32_t driver, char* buffer, int32_t size)
+{
+    if (!gInitialised || !buffer || size < 1)
+        return nullptr;
+    DriverRecord* d = FindDriver(driver);
+    return d ? HandOutName(d->driverName, buffer, size) : nullptr;
+}
+
+char* ZELGetDeviceName(int32_t driver, int32_t device, char* buffer, int32_t size)
+{
+    if (!gInitialised || !buffer || size < 1)
+        return nullptr;
+    buffer[0] = '\0';
+    DeviceRecord* v = FindDevice(driver, device);
+    return v ? HandOutName(v->name, buffer, size) : nullptr;
+}
+
+int32_t ZELGetDeviceMaxTextureWidth(int32_t driver, int32_t device)
+{
+    if (!gInitialised)
+        return 0;
+    DeviceRecord* v = FindDevice(driver, device);
+    return v ? v->maxTextureWidth : 0;
+}
+
+int32_t ZELGetDeviceResolution(int32_t driver, int32_t device, int32_t mode, int32_t* width,
+                               int32_t* height, uint32_t* redMask, uint32_t* greenMask,
+                               uint32_t* blueMask, int32_t* bitsPerPixel)
+{
+    if (!gInitialised)
+        return 0;
+    DisplayMode m;
+    if (device == kDesktopIndex && mode == kDesktopIndex) {
+        m = DesktopMode;
+    } else {
+        ModeRecord* r = FindMode(driver, device, mode);
+        if (!r)
+            return 0;
+        m = {r->width, r->height, r->redMask, r->greenMask, r->blueMask, r->bitsPerPixel};
+    }
+    Put(width, m.width);
+    Put(height, m.height);
+    Put(redMask, m.redMask);
+    Put(greenMask, m.greenMask);
+    Put(blueMask, m.blueMask);
+    Put(bitsPerPixel, m.bitsPerPixel);
+    return 1;
+}
+
+int32_t ZELIsDisplay(int32_t driver, int32_t device)
+{
+    if (!gInitialised)
+        return 0;
+    DeviceRecord* v = FindDevice(driver, device);
+    return v && !strcasecmp(v->name, "display") ? 1 : 0;
+}

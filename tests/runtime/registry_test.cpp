@@ -1,0 +1,140 @@
+// What the library reads from and writes to the registry file, through a
+// loaded copy: the defaults at load, the running flag at initialize and
+// terminate, and everything else left exactly as it was.
+#include <sys/stat.h>
+
+#include "zel_host.h"
+
+namespace {
+
+class ZelRegistry : public ZelHost {};
+
+TEST_F(ZelRegistry, MissingFileIsNeverCreated)
+{
+    Driver("gen.zel");
+    Load();
+    zel.ZELInitialize(0);
+    zel.ZELTerminate();
+    EXPECT_FALSE(std::filesystem::exists(registry));
+}
+
+TEST_F(ZelRegistry, FileWithoutTheKeyIsLeftAlone)
+{
+    std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltrane\\Other]\n\"A\"=\"b\"\n";
+    dir.Write("registry.reg", text);
+    Load();
+    zel.ZELInitialize(0);
+    zel.ZELTerminate();
+    EXPECT_EQ(RegistryText(), text);
+}
+
+TEST_F(ZelRegistry, DefaultsAreWrittenAtLoadAndTheFlagLivesFromInitializeToTerminate)
+{
+    Settings({});
+    Load();
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\""}));
+    zel.ZELInitialize(0);
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"",
+                                            "\"ZELHarrowRunning\"=\"Running\""}));
+    zel.ZELTerminate();
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\""}));
+}
+
+TEST_F(ZelRegistry, ValuesThatArePresentAreNotWrittenAgain)
+{
+    std::vector<std::string> values = {"\"ZELAllD3DDevices\"=\"TRUE\"", "\"ZELGlideDll\"=\"voodoo.dll\"",
+                                       "\"ZELRGBModel\"=\"555\"", "\"ZELDetectCPU\"=dword:00000001"};
+    Settings(values);
+    Load();
+    EXPECT_EQ(RegistryText(), SettingsFile(values));
+}
+
+TEST_F(ZelRegistry, GlideNameInAnotherCaseOrTypeIsReplacedByTheDefault)
+{
+    struct Case {
+        const char* stored;
+        const char* after;
+    };
+    // The library's compare counts letter case, the registry's does not: the
+    // stored value (under its stored spelling) gets the default name.
+    const Case cases[] = {
+        {"\"zelglidedll\"=\"myglide.dll\"", "\"zelglidedll\"=\"glide2x.dll\""},
+        {"\"ZELGlideDll\"=dword:00000001", "\"ZELGlideDll\"=\"glide2x.dll\""},
+        {"\"ZELGlideDll\"=hex:41,00", "\"ZELGlideDll\"=\"glide2x.dll\""},
+    };
+    for (const Case& c : cases) {
+        Settings({c.stored, "\"ZELAllD3DDevices\"=\"FALSE\""});
+        Load();
+        EXPECT_EQ(RegistryText(), SettingsFile({c.after, "\"ZELAllD3DDevices\"=\"FALSE\""})) << c.stored;
+        Unload();
+    }
+}
+
+TEST_F(ZelRegistry, SecondInitializeDeletesTheVoodooValuesAndKeepsTheFlag)
+{
+    Settings({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"",
+              "\"ZELVoodooDevice\"=dword:00000002", "\"ZELVoodooMaxResolution\"=\"800x600\"",
+              "\"ZELGlideInit\"=\"1\"", "\"Other\"=\"kept\""});
+    Load();
+    zel.ZELInitialize(0);
+    std::string afterFirst = RegistryText();
+    EXPECT_NE(afterFirst.find("ZELVoodooDevice"), std::string::npos) << "first call only sets the flag";
+    zel.ZELInitialize(0);
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"",
+                                            "\"Other\"=\"kept\"", "\"ZELHarrowRunning\"=\"Running\""}));
+}
+
+TEST_F(ZelRegistry, FlagLeftByAnEarlierRunCountsAsStillRunning)
+{
+    Settings({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"",
+              "\"ZELHarrowRunning\"=\"Running\"", "\"ZELGlideInit\"=dword:00000001"});
+    Load();
+    zel.ZELInitialize(0);
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"",
+                                            "\"ZELHarrowRunning\"=\"Running\""}));
+}
+
+TEST_F(ZelRegistry, TerminateDeletesTheGlideInitValueEvenUninitialised)
+{
+    Settings({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\"", "\"ZELGlideInit\"=\"x\""});
+    Load();
+    zel.ZELTerminate();
+    EXPECT_EQ(RegistryText(), SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\""}));
+}
+
+TEST_F(ZelRegistry, OtherKeysCommentsAndLineEndsSurviveEveryWrite)
+{
+    std::string text =
+        "REGEDIT4\r\n\r\n; kept as it is\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltrane\\Glimmerfall\\ZEL]\r\n"
+        "\"Bytes\"=hex:01,02,\\\r\n  03\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltrane\\Glimmerfall\\Other]\r\n"
+        "\"ZELGlideDll\"=\"not this one\"\r\n";
+    dir.Write("registry.reg", text);
+    Load();
+    zel.ZELInitialize(0);
+    EXPECT_EQ(RegistryText(),
+              "REGEDIT4\r\n\r\n; kept as it is\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltrane\\Glimmerfall\\ZEL]\r\n"
+              "\"Bytes\"=hex:01,02,\\\r\n  03\r\n"
+              "\"ZELGlideDll\"=\"glide2x.dll\"\r\n"
+              "\"ZELAllD3DDevices\"=\"FALSE\"\r\n"
+              "\"ZELHarrowRunning\"=\"Running\"\r\n"
+              "\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltrane\\Glimmerfall\\Other]\r\n"
+              "\"ZELGlideDll\"=\"not this one\"\r\n");
+}
+
+TEST_F(ZelRegistry, KeyWithoutFullAccessIsNotWritten)
+{
+    Settings({});
+    chmod(registry.c_str(), 0444);
+    if (access(registry.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    Load();
+    zel.ZELInitialize(0);
+    EXPECT_EQ(RegistryText(), SettingsFile({}));
+}
+
+}  // namespace
