@@ -1,0 +1,63 @@
+// The indexed section search against the scan, on arbitrary text: any
+// difference in a result or in the position left is a fault.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/stream_file.h"
+#include "qim/find_section.h"
+#include "support/fuzz_file.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every missing section prints a line; the run only needs the results.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        return 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Each input costs positions x names scans of the whole text.
+    if (size > 4096)
+        return 0;
+    FuzzFile file(data, size);
+    QimStream indexed;
+    StreamFile plain;
+    if (!file.ok() || !indexed.Open(file.name(), 0) || !plain.Open(file.name(), 0))
+        return 0;
+
+    std::vector<std::string> names = {"A", "===="};
+    std::string token;
+    for (size_t i = 0; i <= size && names.size() < 8; i++) {
+        if (i < size && !std::isspace(data[i])) {
+            token.push_back(char(data[i]));
+            continue;
+        }
+        if (!token.empty() && token.size() < 256)
+            names.push_back(token);
+        token.clear();
+    }
+    std::vector<int32_t> positions;
+    if (size <= 300)
+        for (size_t p = 0; p <= size; p++)
+            positions.push_back(int32_t(p));
+    else
+        for (size_t k = 0; k <= 64; k++)
+            positions.push_back(int32_t(k * size / 64));
+
+    for (int32_t from : positions) {
+        for (const std::string& name : names) {
+            plain.Seek(from, 0);
+            indexed.Seek(from, 0);
+            int32_t a = FindSection(plain, name.c_str());
+            int32_t b = FindSection(indexed, name.c_str());
+            if (a != b || plain.Tell() != indexed.Tell() || indexed.Tell() != from)
+                std::abort();
+        }
+    }
+    return 0;
+}
