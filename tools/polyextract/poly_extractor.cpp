@@ -267,8 +267,13 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     std::printf("Processing data\n");
     static std::vector<FltRecord*> kept;
     static FltRecord* colorTable = nullptr;
-    if (ReadModelRecords(file, revision, run.warn, kept, colorTable) != 0)
+    if (ReadModelRecords(file, revision, run.warn, kept, colorTable) != 0) {
+        for (FltRecord* record : kept)
+            FreeFltRecord(record);
+        FreeFltRecord(colorTable);
+        ResetPolygonTree();
         std::exit(1);
+    }
     if (colorTable == nullptr)
         std::printf("Error! Can not find Color Table Record\n");
 
