@@ -14,6 +14,7 @@ void GeometryTables::ResetTables()
 {
     lastVertexIndex = -1;
     polygonCount = 0;
+    polygonsLeftOut = 0;
 }
 
 void GeometryTables::Finish() {}
@@ -38,6 +39,7 @@ void GeometryTables::AddPolygon(Bead* bead)
 {
     if (polygonCount >= MaxPolygonCount) {
         PrintMessage("Total polygons exceed the maximum allowed\n");
+        polygonsLeftOut++;
         return;
     }
     PolygonTable[polygonCount] = {bead, 1};

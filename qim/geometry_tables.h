@@ -81,7 +81,8 @@ public:
     // Frees nothing: BuildVertexLists empties the tables.
     virtual ~GeometryTables();
 
-    // Before a read: no vertex held, no polygon entry filled. Frees nothing.
+    // Before a read: no vertex held, no polygon entry filled, none left out.
+    // Frees nothing.
     void ResetTables();
     // On every way out of a read; nothing to do.
     void Finish();
@@ -93,8 +94,10 @@ public:
     Bead* NewBead();
     Polygon* NewPolygon(int32_t n);
 
-    // Records a polygon bead in the next polygon table entry; past 5000
-    // entries only "Total polygons exceed the maximum allowed\n" is printed.
+    // Records a polygon bead in the next polygon table entry. Past 5000
+    // entries "Total polygons exceed the maximum allowed\n" is printed and
+    // the bead is counted in polygonsLeftOut: its references would never be
+    // renumbered for the final vertex list, so the read must not be used.
     void AddPolygon(Bead* bead);
 
     // Adds a vertex with the words of vertex (its coordIndex replaced by the
@@ -129,4 +132,5 @@ public:
 
     int32_t lastVertexIndex = -1;   // the last vertex added; -1 when none
     int32_t polygonCount = 0;       // polygon table entries filled (removed ones included)
+    int32_t polygonsLeftOut = 0;    // polygon beads that found the table full
 };

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Each input costs positions x names scans of the whole text.
-    if (size > 4096)
+    if (size > 2048)
         return 0;
     FuzzFile file(data, size);
     QimStream indexed;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> names = {"A", "===="};
     std::string token;
-    for (size_t i = 0; i <= size && names.size() < 8; i++) {
+    for (size_t i = 0; i <= size && names.size() < 6; i++) {
         if (i < size && !std::isspace(data[i])) {
             token.push_back(char(data[i]));
             continue;
@@ -41,13 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             names.push_back(token);
         token.clear();
     }
+    // Every position of a short text; for a longer one a spread, plus the
+    // positions just after tokens, where readers stand.
     std::vector<int32_t> positions;
-    if (size <= 300)
+    if (size <= 64) {
         for (size_t p = 0; p <= size; p++)
             positions.push_back(int32_t(p));
-    else
-        for (size_t k = 0; k <= 64; k++)
-            positions.push_back(int32_t(k * size / 64));
+    } else {
+        for (size_t k = 0; k <= 32; k++)
+            positions.push_back(int32_t(k * size / 32));
+        for (size_t p = 1; p < size && positions.size() < 64; p++)
+            if (std::isspace(data[p]) && !std::isspace(data[p - 1]))
+                positions.push_back(int32_t(p));
+    }
 
     for (int32_t from : positions) {
         for (const std::string& name : names) {

@@ -86,10 +86,12 @@ TEST_F(GeometryTablesTest, FiveThousandPolygonsAndTheNextOnlyPrinted)
     for (int32_t i = 0; i < MaxPolygonCount; i++)
         tables.AddPolygon(beads[size_t(i)]);
     EXPECT_EQ(tables.polygonCount, 5000);
+    EXPECT_EQ(tables.polygonsLeftOut, 0);
     testing::internal::CaptureStdout();
     tables.AddPolygon(beads.back());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total polygons exceed the maximum allowed\n\n");
     EXPECT_EQ(tables.polygonCount, 5000);
+    EXPECT_EQ(tables.polygonsLeftOut, 1);
     EXPECT_EQ(PolygonTable[4999].bead, beads[4999]);
     EXPECT_EQ(PolygonTable[4999].inUse, 1);
     FreePolygon(beads.back()->data.polygon);
