@@ -21,6 +21,8 @@ int32_t HandleFile::OpenRead(const char* name)
     std::string path = ResolveReadName(name);
     readHandle = ::open(path.c_str(), O_RDONLY);
     shortRead = false;
+    bufferStart = 0;
+    readPos = readEnd = 0;
     // The handle is the result; descriptor 0 would read as "nothing opened",
     // so it is moved out of the way.
     if (readHandle == 0) {
@@ -28,7 +30,10 @@ int32_t HandleFile::OpenRead(const char* name)
         ::close(0);
         readHandle = moved;
     }
-    return readHandle < 0 ? (readHandle = -1, 0) : readHandle;
+    if (readHandle < 0)
+        return readHandle = -1, 0;
+    NoteSameFile();
+    return readHandle;
 }
 
 int32_t HandleFile::OpenWrite(const char* name, int32_t binary)
@@ -42,7 +47,27 @@ int32_t HandleFile::OpenWrite(const char* name, int32_t binary)
         writeHandle = moved;
     }
     writeText = binary == 0;
-    return writeHandle < 0 ? (writeHandle = -1, 0) : writeHandle;
+    if (writeHandle < 0)
+        return writeHandle = -1, 0;
+    NoteSameFile();
+    return writeHandle;
+}
+
+void HandleFile::NoteSameFile()
+{
+    struct stat r, w;
+    sameFile = readHandle != -1 && writeHandle != -1 && ::fstat(readHandle, &r) == 0 &&
+               ::fstat(writeHandle, &w) == 0 && r.st_dev == w.st_dev && r.st_ino == w.st_ino;
+}
+
+// Puts the read handle back at the position the caller has read to and
+// forgets the bytes read ahead.
+void HandleFile::DropReadBuffer()
+{
+    if (readPos != readEnd && readHandle != -1)
+        ::lseek(readHandle, bufferStart + readPos, SEEK_SET);
+    bufferStart += readPos;
+    readPos = readEnd = 0;
 }
 
 void HandleFile::Close(int32_t which)
@@ -52,6 +77,9 @@ void HandleFile::Close(int32_t which)
         ::close(h);
         h = -1;
     }
+    if (!which)
+        bufferStart = readPos = readEnd = 0;
+    sameFile = false;
 }
 
 static int32_t SeekHandle(int32_t h, int32_t offset, int32_t origin)
@@ -65,7 +93,30 @@ static int32_t SeekHandle(int32_t h, int32_t offset, int32_t origin)
     return pos < 0 || pos > INT32_MAX ? -1 : int32_t(pos);
 }
 
-int32_t HandleFile::SeekRead(int32_t offset, int32_t origin) { return SeekHandle(readHandle, offset, origin); }
+int32_t HandleFile::SeekRead(int32_t offset, int32_t origin)
+{
+    if (readHandle == -1 || origin < 0 || origin > 2)
+        return -1;
+    // The descriptor stands at bufferStart + readEnd; the caller at
+    // bufferStart + readPos.
+    off_t pos;
+    if (origin == 2) {
+        pos = ::lseek(readHandle, offset, SEEK_END);
+    } else {
+        int64_t target = origin == 0 ? int64_t(offset) : bufferStart + readPos + offset;
+        if (target >= bufferStart && target <= bufferStart + readEnd) {
+            readPos = int32_t(target - bufferStart);
+            return target > INT32_MAX ? -1 : int32_t(target);
+        }
+        pos = ::lseek(readHandle, off_t(target), SEEK_SET);
+    }
+    if (pos < 0)
+        return -1;   // not moved: the bytes read ahead still follow
+    bufferStart = pos;
+    readPos = readEnd = 0;
+    return pos > INT32_MAX ? -1 : int32_t(pos);
+}
+
 int32_t HandleFile::SeekWrite(int32_t offset, int32_t origin) { return SeekHandle(writeHandle, offset, origin); }
 
 int32_t HandleFile::Eof(int32_t which)
@@ -73,6 +124,9 @@ int32_t HandleFile::Eof(int32_t which)
     int32_t h = which ? writeHandle : readHandle;
     if (h == -1)
         return -1;
+    // Bytes read ahead are bytes before the end.
+    if (!which && readPos < readEnd)
+        return 0;
     struct stat st;
     off_t pos = ::lseek(h, 0, SEEK_CUR);
     if (pos < 0 || ::fstat(h, &st) != 0)
@@ -96,6 +150,8 @@ int32_t HandleFile::Write(const void* buffer, int32_t length)
 {
     if (writeHandle == -1 || buffer == nullptr || length < 0)
         return -1;
+    if (sameFile)
+        DropReadBuffer();
     const char* p = static_cast<const char*>(buffer);
     size_t n = length == 0 ? std::strlen(p) : size_t(length);
     if (!writeText)
@@ -112,17 +168,50 @@ int32_t HandleFile::Write(const void* buffer, int32_t length)
     return WriteAll(writeHandle, out.data(), out.size()) ? int32_t(n) : -1;
 }
 
+// Up to n bytes from the read-ahead buffer and the read handle, as one
+// unbuffered read loop would give them: fewer only at the end of the file or
+// on a read error (failed).
+int32_t HandleFile::ReadBuffered(void* out, int32_t n, bool& failed)
+{
+    uint8_t* p = static_cast<uint8_t*>(out);
+    int32_t got = 0;
+    failed = false;
+    while (got < n) {
+        if (readPos == readEnd) {
+            bufferStart += readEnd;
+            readPos = readEnd = 0;
+            if (n - got >= kReadBufferSize) {
+                // Large reads go straight to the caller's buffer.
+                ssize_t r = ::read(readHandle, p + got, size_t(n - got));
+                if (r <= 0) {
+                    failed = r < 0;
+                    break;
+                }
+                got += int32_t(r);
+                bufferStart += r;
+                continue;
+            }
+            if (!readBuffer)
+                readBuffer = std::make_unique<uint8_t[]>(size_t(kReadBufferSize));
+            ssize_t r = ::read(readHandle, readBuffer.get(), size_t(kReadBufferSize));
+            if (r <= 0) {
+                failed = r < 0;
+                break;
+            }
+            readEnd = int32_t(r);
+        }
+        int32_t take = readEnd - readPos < n - got ? readEnd - readPos : n - got;
+        std::memcpy(p + got, readBuffer.get() + readPos, size_t(take));
+        readPos += take;
+        got += take;
+    }
+    return got;
+}
+
 bool HandleFile::ReadExact(void* out, int n)
 {
-    char* p = static_cast<char*>(out);
-    int got = 0;
-    while (readHandle != -1 && got < n) {
-        ssize_t r = ::read(readHandle, p + got, size_t(n - got));
-        if (r <= 0)
-            break;
-        got += int(r);
-    }
-    if (got == n)
+    bool failed;
+    if (readHandle != -1 && ReadBuffered(out, n, failed) == n)
         return true;
     shortRead = true;
     return false;
@@ -156,15 +245,7 @@ int32_t HandleFile::Read(void* buffer, int32_t n)
 {
     if (readHandle == -1 || n < 0)
         return -1;
-    char* p = static_cast<char*>(buffer);
-    int32_t got = 0;
-    while (got < n) {
-        ssize_t r = ::read(readHandle, p + got, size_t(n - got));
-        if (r < 0)
-            return got > 0 ? got : -1;
-        if (r == 0)
-            break;
-        got += int32_t(r);
-    }
-    return got;
+    bool failed;
+    int32_t got = ReadBuffered(buffer, n, failed);
+    return failed && got == 0 ? -1 : got;
 }

@@ -1,7 +1,12 @@
-// HandleFile: a read handle and a write handle over unbuffered descriptor I/O,
-// with little-endian value readers.
+// HandleFile: a read handle and a write handle over descriptor I/O, with
+// little-endian value readers.
+//
+// Reads go through a read-ahead buffer so that a reader of many small values
+// costs few system calls; positions, end-of-file tests and every result are
+// those of one unbuffered read per value. Writes are not buffered.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 class HandleFile {
 public:
@@ -38,6 +43,20 @@ public:
 
 private:
     bool ReadExact(void* out, int n);
+    int32_t ReadBuffered(void* out, int32_t n, bool& failed);
+    void DropReadBuffer();
+    void NoteSameFile();
+
     bool writeText = false;   // write handle opened in text mode: "\n" -> CR LF
     bool shortRead = false;
+
+    // Bytes read ahead from the read handle: buffer[readPos, readEnd) are the
+    // next bytes of the file, and buffer[0] lies at file offset bufferStart.
+    static constexpr int32_t kReadBufferSize = 1 << 16;
+    std::unique_ptr<uint8_t[]> readBuffer;
+    int64_t bufferStart = 0;
+    int32_t readPos = 0, readEnd = 0;
+    // Both handles name one file: a write drops the bytes read ahead, so a
+    // later read sees what was written.
+    bool sameFile = false;
 };
