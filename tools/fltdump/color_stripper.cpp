@@ -1,5 +1,6 @@
 #include "tools/fltdump/color_stripper.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +28,17 @@ constexpr uint8_t kNoColorHighByte = 0x20;
 // model under the output's name.
 std::string tempName;
 
-[[noreturn]] void Fail(const char* format, const char* name)
+// A fatal error: the message, the temporary copy removed, status 1.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...)
 {
     if (!tempName.empty())
         ::unlink(tempName.c_str());
-    Fatal(format, name);
+    va_list ap;
+    va_start(ap, format);
+    std::vprintf(format, ap);
+    va_end(ap);
+    std::fflush(stdout);
+    std::exit(1);
 }
 
 // name by the stem rule with "FLT", into an 80-byte field.
@@ -59,11 +66,34 @@ bool CreateTempFile(const char* output)
     return true;
 }
 
-void Copy(HandleFile& file, const void* bytes, int32_t n, const char* output)
-{
-    if (n > 0 && file.Write(bytes, n) != n)
-        Fail("Can not write output file %s\n", output);
-}
+// The copy goes out in large writes: a model is mostly records of a few
+// dozen bytes. Bytes are read straight into the buffer; every write is
+// checked before the copy is renamed into place.
+class CopyOut {
+public:
+    CopyOut(HandleFile& file, const char* output) : file(file), output(output) {}
+    // Room for n more bytes (n is at most a record: 32767 bytes).
+    uint8_t* Room(int32_t n)
+    {
+        if (n > kSize - used)
+            Flush();
+        return buffer + used;
+    }
+    void Commit(int32_t n) { used += n; }
+    void Flush()
+    {
+        if (used > 0 && file.Write(buffer, used) != used)
+            Fail("Can not write output file %s\n", output);
+        used = 0;
+    }
+
+private:
+    static constexpr int32_t kSize = 1 << 17;
+    HandleFile& file;
+    const char* output;
+    int32_t used = 0;
+    uint8_t buffer[kSize];
+};
 
 }  // namespace
 
@@ -82,45 +112,45 @@ int ColorStripperMain(int argc, char** argv)
         Fatal("Can not open input file %s\n", input);
     // Writing over the file being read would truncate it before its first
     // record is copied: the model would be lost.
-    struct stat in, out;
-    if (::fstat(file.readHandle, &in) == 0 && ::stat(output, &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino)
+    struct stat inStat, outStat;
+    if (::fstat(file.readHandle, &inStat) == 0 && ::stat(output, &outStat) == 0 && inStat.st_dev == outStat.st_dev &&
+        inStat.st_ino == outStat.st_ino)
         Fatal("Can not open output file %s: it is the input file\n", output);
     if (!CreateTempFile(output) || !file.OpenWrite(tempName.c_str(), 1))
         Fail("Can not open output file %s\n", output);
 
     std::printf("Stripping vertex color...");
-    static uint8_t rest[32768];
+    CopyOut copy(file, output);
     while (file.Eof(0) == 0) {
-        uint8_t head[8];
+        uint8_t* head = copy.Room(8);
         int32_t got = file.Read(head, 4);
         if (got != 4)
-            Fail("\nThe file ends inside the head of a record%s\n", "");
+            Fail("\nThe file ends inside the head of a record\n");
         int16_t opcode = int16_t((head[0] << 8) | head[1]);
         int16_t length = int16_t((head[2] << 8) | head[3]);
-        if (length < 0) {
-            std::printf("\nRecord %d is too long (%d bytes, at most 32767)\n", opcode, int(uint16_t(length)));
-            Fail("%s", "");
-        }
+        if (length < 0)
+            Fail("\nRecord %d is too long (%d bytes, at most 32767)\n", opcode, int(uint16_t(length)));
         int32_t restLength = length - 4;
         // A vertex record too short for its flags word is copied like any
         // other record: the bytes after it belong to the next one.
         if (IsVertexRecord(opcode) && length >= 8) {
-            got += file.Read(head + 4, 4);
+            int32_t more = file.Read(head + 4, 4);
+            got += more > 0 ? more : 0;
             if (got == 8)
                 head[6] |= kNoColorHighByte;
             restLength = length - 8;
         }
-        Copy(file, head, got, output);
+        copy.Commit(got);
         if (restLength > 0) {
             // What the file no longer supplies is not made up.
-            int32_t n = file.Read(rest, restLength);
+            int32_t n = file.Read(copy.Room(restLength), restLength);
             if (n < 0)
                 Fail("Can not read input file %s\n", input);
-            Copy(file, rest, n, output);
+            copy.Commit(n);
         }
     }
 
+    copy.Flush();
     file.Close(1);
     if (::rename(tempName.c_str(), output) != 0)
         Fail("Can not write output file %s\n", output);
