@@ -16,7 +16,16 @@
 
 #define ZEL_EXPORT_LIST(X)                                                                      \
     X(ZELInitialize) X(ZELTerminate) X(ZELGetDriverName) X(ZELGetDeviceName)                   \
-    X(ZELGetDeviceMaxTextureWidth) X(ZELGetDeviceResolution) X(ZELIsDisplay)
+    X(ZELGetDeviceMaxTextureWidth) X(ZELGetDeviceResolution) X(ZELIsDisplay) X(ZELMessage)     \
+    X(ZELGetNumContexts) X(ZELCreateRC) X(ZELDeleteRC) X(ZELOpenDevice) X(ZELCloseDevice)      \
+    X(ZELGetState) X(ZELSetState) X(ZELStoreStateID) X(ZELGetStateID) X(ZELFreeStateID)        \
+    X(ZELRestoreStateID) X(ZELStartFrame) X(ZELFinishFrame) X(ZELClearBuffers) X(ZELPrimitive) \
+    X(ZELAttachSurface) X(ZELNewTexture) X(ZELLoadTexture) X(ZELFreeTexture)                   \
+    X(ZELNewTexturePalette) X(ZELLoadTexturePalette) X(ZELFreeTexturePalette)                  \
+    X(ZELAttachTexturePalette) X(ZELBitmap) X(ZELCreateSurface) X(ZELGetBackbuffer)            \
+    X(ZELReleaseSurface) X(ZELGetSurfaceDescription) X(ZELLockSurface) X(ZELUnlockSurface)     \
+    X(ZELBlt) X(ZELBltTransparent) X(ZELBltFill) X(ZELSetChromaKey) X(ZELSwapBuffers)          \
+    X(ZELSwapSurface) X(ZELSetWindowRect) X(ZELRestoreSurface) X(ZELRestoreDisplayMode)
 
 struct ZelApi {
 #define ZEL_DECLARE(name) decltype(&::name) name = nullptr;
