@@ -1,6 +1,5 @@
 #include "tools/fltdump/color_stripper.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,17 +27,11 @@ constexpr uint8_t kNoColorHighByte = 0x20;
 // model under the output's name.
 std::string tempName;
 
-// A fatal error: the message, the temporary copy removed, status 1.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...)
+// A fatal error (Fatal: message and status 1) also removes the unfinished copy.
+void RemoveTempFile()
 {
     if (!tempName.empty())
         ::unlink(tempName.c_str());
-    va_list ap;
-    va_start(ap, format);
-    std::vprintf(format, ap);
-    va_end(ap);
-    std::fflush(stdout);
-    std::exit(1);
 }
 
 // name by the stem rule with "FLT", into an 80-byte field.
@@ -63,6 +56,7 @@ bool CreateTempFile(const char* output)
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     tempName = tmpl;
+    std::atexit(RemoveTempFile);
     return true;
 }
 
@@ -83,7 +77,7 @@ public:
     void Flush()
     {
         if (used > 0 && file.Write(buffer, used) != used)
-            Fail("Can not write output file %s\n", output);
+            Fatal("Can not write output file %s\n", output);
         used = 0;
     }
 
@@ -117,7 +111,7 @@ int ColorStripperMain(int argc, char** argv)
         inStat.st_ino == outStat.st_ino)
         Fatal("Can not open output file %s: it is the input file\n", output);
     if (!CreateTempFile(output) || !file.OpenWrite(tempName.c_str(), 1))
-        Fail("Can not open output file %s\n", output);
+        Fatal("Can not open output file %s\n", output);
 
     std::printf("Stripping vertex color...");
     CopyOut copy(file, output);
@@ -125,11 +119,11 @@ int ColorStripperMain(int argc, char** argv)
         uint8_t* head = copy.Room(8);
         int32_t got = file.Read(head, 4);
         if (got != 4)
-            Fail("\nThe file ends inside the head of a record\n");
+            Fatal("\nThe file ends inside the head of a record\n");
         int16_t opcode = int16_t((head[0] << 8) | head[1]);
         int16_t length = int16_t((head[2] << 8) | head[3]);
         if (length < 0)
-            Fail("\nRecord %d is too long (%d bytes, at most 32767)\n", opcode, int(uint16_t(length)));
+            Fatal("\nRecord %d is too long (%d bytes, at most 32767)\n", opcode, int(uint16_t(length)));
         int32_t restLength = length - 4;
         // A vertex record too short for its flags word is copied like any
         // other record: the bytes after it belong to the next one.
@@ -145,7 +139,7 @@ int ColorStripperMain(int argc, char** argv)
             // What the file no longer supplies is not made up.
             int32_t n = file.Read(copy.Room(restLength), restLength);
             if (n < 0)
-                Fail("Can not read input file %s\n", input);
+                Fatal("Can not read input file %s\n", input);
             copy.Commit(n);
         }
     }
@@ -153,7 +147,7 @@ int ColorStripperMain(int argc, char** argv)
     copy.Flush();
     file.Close(1);
     if (::rename(tempName.c_str(), output) != 0)
-        Fail("Can not write output file %s\n", output);
+        Fatal("Can not write output file %s\n", output);
     tempName.clear();
     std::printf("\nDone.\n");
     file.Close(0);
