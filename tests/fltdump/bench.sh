@@ -6,7 +6,7 @@
 # xxd, HueClear at most 5x cp). Needs xxd (Debian package xxd).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bin=${1:-$root/build/normal/bin}
+bin=$(cd "${1:-$root/build/normal/bin}" && pwd)
 for t in RecordHex HueClear; do
   [ -x "$bin/$t" ] || { echo "no $bin/$t: build the tools first (or pass their folder)"; exit 1; }
 done
@@ -30,7 +30,7 @@ best() {
   local b="" t
   for _ in 1 2 3 4 5; do
     local s=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
     local e=$(date +%s.%N)
     t=$(awk -v s="$s" -v e="$e" 'BEGIN { print e - s }')
     if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
