@@ -1,0 +1,289 @@
+// SwatchLedger runs from end to end on small images in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image_builders.h"
+#include "support/temp_dir.h"
+
+using namespace img;
+
+namespace {
+
+const char kBanner[] = "\nSwatchLedger v1.0 by Dravik\n\n";
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun Swatch(const TempDir& dir, const std::string& args, const std::string& sub = "")
+{
+    std::string out = dir.File("swatch_output.txt");
+    std::string cmd = "cd '" + dir.path + "/" + sub + "' && '" GF_BINARY_DIR "/bin/SwatchLedger' " + args;
+    ToolRun r{RunCommand(cmd, out), ReadBytes(out)};
+    std::remove(out.c_str());
+    return r;
+}
+
+std::string TextureList(int32_t count, const std::vector<std::pair<int, std::string>>& records, bool end = true)
+{
+    std::string s = LE32(uint32_t(count));
+    for (auto& [i, n] : records) {
+        std::string name = n;
+        name.resize(32, '\0');
+        s += LE32(uint32_t(i)) + name;
+    }
+    return end ? s + LE32(0xFFFFFFFF) : s;
+}
+
+// The palette list a run should leave: red, green, blue and 255 per entry.
+std::string PaletteList(const std::vector<int32_t>& numbers, const std::vector<Table>& palettes)
+{
+    std::string s = LE32(uint32_t(numbers.size()));
+    for (int32_t n : numbers)
+        s += LE32(uint32_t(n));
+    s += LE32(uint32_t(palettes.size()));
+    for (const Table& t : palettes) {
+        std::string p = Palette768(t);
+        for (int e = 0; e < 256; e++)
+            s += p.substr(size_t(e) * 3, 3) + '\xff';
+    }
+    return s;
+}
+
+const Table kA = Colors(16, 1), kB = Colors(256, 2), kC = Colors(100, 3);
+
+std::string GifA() { return SimpleGif(8, 8, kA, Pattern(8, 8, 16), 4); }
+
+std::string LbmA()
+{
+    IffImage im;
+    im.w = 10;
+    im.h = 3;
+    im.px = Pattern(10, 3, 16);
+    im.cmap = kA;
+    im.planes = 4;
+    return Iff(im);
+}
+
+std::string PcxB()
+{
+    PcxImage im;
+    im.w = 9;
+    im.h = 4;
+    im.px = Pattern(9, 4, 256);
+    im.palette = kB;
+    return Pcx(im);
+}
+
+std::string BmpC()
+{
+    BmpImage im;
+    im.w = 5;
+    im.h = 2;
+    im.px = std::vector<uint8_t>(10, 3);
+    im.colors = kC;
+    im.colorsUsed = 100;
+    return Bmp(im);
+}
+
+std::string TgaNone()
+{
+    TgaImage im;
+    im.w = 2;
+    im.h = 2;
+    im.px = std::vector<uint8_t>(12, 9);
+    return Tga(im);
+}
+
+// No file of the folder but the named ones: the temporary list is gone.
+std::vector<std::string> Files(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(SwatchLedger, WithoutArgumentsPrintsTheUsage)
+{
+    TempDir dir;
+    ToolRun r = Swatch(dir, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, std::string(kBanner) +
+                            "Usage: SwatchLedger texlistfile [option]\n"
+                            "where:\n"
+                            "texlistfile   --> Texture list file (output from ImageLedger) or image file\n"
+                            "options:\n"
+                            "-s            --> Input is an image file (LBM,PCX,GIF) not texture list file\n"
+                            "-dtexdir      --> Location of texture files (Default is current directory)\n"
+                            "-opallistfile --> pallistfile is output file (Default is palette.lst)\n");
+}
+
+TEST(SwatchLedger, EqualPalettesShareOneNumber)
+{
+    TempDir dir;
+    dir.Write("a.gif", GifA());
+    dir.Write("b.lbm", LbmA());
+    dir.Write("c.pcx", PcxB());
+    dir.Write("d.bmp", BmpC());
+    // Records in any index order; numbers follow the order of the file.
+    dir.Write("texture.lst", TextureList(6, {{0, "a.gif"}, {3, "c.pcx"}, {1, "b.lbm"}, {2, "d.bmp"}, {5, "a.gif"}}));
+    ToolRun r = Swatch(dir, "texture.lst");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(kBanner) +
+                            "Processing File a.gif -- Palette Used #0\n"
+                            "Processing File c.pcx -- Palette Used #1\n"
+                            "Processing File b.lbm -- Palette Used #0\n"
+                            "Processing File d.bmp -- Palette Used #2\n"
+                            "Processing File a.gif -- Palette Used #0\n");
+    EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), PaletteList({0, 0, 2, 1, 0, 0}, {kA, kB, kC}));
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"PALETTE.LST", "a.gif", "b.lbm", "c.pcx", "d.bmp", "texture.lst"}));
+}
+
+TEST(SwatchLedger, AnEarlierListKeepsItsPalettesAndNumbers)
+{
+    TempDir dir;
+    dir.Write("a.gif", GifA());
+    dir.Write("c.pcx", PcxB());
+    dir.Write("d.bmp", BmpC());
+    dir.Write("first.lst", TextureList(1, {{0, "c.pcx"}}));
+    dir.Write("second.lst", TextureList(3, {{0, "a.gif"}, {1, "d.bmp"}, {2, "c.pcx"}}));
+    ASSERT_EQ(Swatch(dir, "first.lst -opal.lst").status, 0);
+    EXPECT_EQ(ReadBytes(dir.File("pal.lst")), PaletteList({0}, {kB}));
+    // The second run numbers its own textures; the earlier palette keeps 0.
+    ASSERT_EQ(Swatch(dir, "second.lst -opal.lst").status, 0);
+    EXPECT_EQ(ReadBytes(dir.File("pal.lst")), PaletteList({1, 2, 0}, {kB, kA, kC}));
+    // With -s one image is registered and no texture is numbered.
+    ToolRun s = Swatch(dir, "a.gif -s -opal.lst");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.output, kBanner);
+    EXPECT_EQ(ReadBytes(dir.File("pal.lst")), PaletteList({}, {kB, kA, kC}));
+}
+
+TEST(SwatchLedger, SingleImageModeWritesNoTextureNumbers)
+{
+    TempDir dir;
+    dir.Write("c.pcx", PcxB());
+    dir.Write("d.bmp", BmpC());
+    ASSERT_EQ(Swatch(dir, "c.pcx -S").status, 0);
+    ASSERT_EQ(Swatch(dir, "d.bmp -s").status, 0);
+    EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), PaletteList({}, {kB, kC}));
+}
+
+TEST(SwatchLedger, TheDirectoryPrefixIsUsedAsWritten)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("img"));
+    std::filesystem::create_directories(dir.File("run"));
+    std::filesystem::create_directories(dir.File("my.dir"));
+    dir.Write("texwall.gif", GifA());
+    dir.Write("img/wall.lbm", LbmA());
+    dir.Write("my.dir/wall.gif", GifA());
+    dir.Write("texture.lst", TextureList(1, {{0, "wall.gif"}}));
+    dir.Write("lbm.lst", TextureList(1, {{0, "wall.lbm"}}));
+    dir.Write("run/lbm.lst", TextureList(1, {{0, "wall.lbm"}}));
+
+    ToolRun r = Swatch(dir, "texture.lst -dtex");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Processing File texwall.gif -- Palette Used #0\n"), std::string::npos) << r.output;
+    // The dots of a ".." component do not start the extension.
+    r = Swatch(dir, "lbm.lst -D../img/ -opal.lst", "run");
+    EXPECT_NE(r.output.find("Processing File ../img/wall.lbm -- Palette Used #0\n"), std::string::npos) << r.output;
+    // A prefix with a dot of its own makes the extension begin there.
+    r = Swatch(dir, "texture.lst -dmy.dir/ -omy.lst");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("--- Warning! Image (my.dir/wall.gif) type is not supported!\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadBytes(dir.File("my.lst")), PaletteList({0}, {}));
+}
+
+TEST(SwatchLedger, ImagesThatCannotBeUsedKeepNumberZero)
+{
+    TempDir dir;
+    dir.Write("c.pcx", PcxB());
+    dir.Write("d.bmp", BmpC());
+    dir.Write("photo.jpg", "not an image this tool reads");
+    dir.Write("noext", "no extension");
+    dir.Write("flat.tga", TgaNone());
+    dir.Write("plain.gif", img::Gif(2, 2, {}, {}));
+    dir.Write("UPPER.BMP", BmpC());
+    dir.Write("texture.lst", TextureList(9, {{0, "c.pcx"}, {1, "photo.jpg"}, {2, "missing.gif"}, {3, "noext"},
+                                             {4, "flat.tga"}, {5, "plain.gif"}, {6, "d.bmp"}, {7, "upper.bmp"},
+                                             {12, "c.pcx"}, {-2, "d.bmp"}}));
+    ToolRun r = Swatch(dir, "texture.lst");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(kBanner) +
+                            "Processing File c.pcx -- Palette Used #0\n"
+                            "--- Warning! Image (photo.jpg) type is not supported!\n"
+                            "---- Warning! Can not open file missing.gif!\n"
+                            "--- Warning! Image (noext) type is not supported!\n"
+                            "--- Warning! Image (flat.tga) has no palette!\n"
+                            "--- Warning! Image (plain.gif) has no palette!\n"
+                            "Processing File d.bmp -- Palette Used #1\n"
+                            "Processing File upper.bmp -- Palette Used #1\n"
+                            "--- Warning! Texture c.pcx has index 12 outside the list!\n"
+                            "--- Warning! Texture d.bmp has index -2 outside the list!\n");
+    EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), PaletteList({0, 0, 0, 0, 0, 0, 1, 1, 0}, {kB, kC}));
+}
+
+TEST(SwatchLedger, FatalErrorsLeaveTheListAsItWas)
+{
+    TempDir dir;
+    dir.Write("c.pcx", PcxB());
+    std::string bad = PcxB();
+    bad[1] = 3;   // version 3
+    dir.Write("bad.pcx", bad);
+    std::string earlier = PaletteList({0, 0}, {kA});
+    struct Case {
+        const char* name;
+        std::string list;   // texture list; empty: not written
+        std::string args;
+        std::string message;
+        std::string oldList = "";   // palette list before the run, when not the earlier one
+    } cases[] = {
+        {"decoder error", TextureList(2, {{0, "c.pcx"}, {1, "bad.pcx"}}), "texture.lst",
+         "Error reading file bad.pcx!\n"},
+        {"decoder error with -s", "", "bad.pcx -s", "Error reading file bad.pcx!\n"},
+        {"texture list without its end", TextureList(2, {{0, "c.pcx"}}, false), "texture.lst",
+         "Texture list texture.lst is damaged!\n"},
+        {"texture list cut inside its count", std::string("\x02\x00", 2), "texture.lst",
+         "Texture list texture.lst is damaged!\n"},
+        {"negative count", TextureList(-3, {}), "texture.lst", "Texture list texture.lst is damaged!\n"},
+        {"input not opened", "", "nothing.lst", "Can not open nothing.lst!\n"},
+        {"earlier list cut short", TextureList(1, {{0, "c.pcx"}}), "texture.lst",
+         "Palette list PALETTE.LST is damaged!\n", earlier.substr(0, earlier.size() - 1)},
+        {"earlier list with a negative count", TextureList(1, {{0, "c.pcx"}}), "texture.lst",
+         "Palette list PALETTE.LST is damaged!\n", LE32(0xFFFFFFFF)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string old = c.oldList.empty() ? earlier : c.oldList;
+        dir.Write("PALETTE.LST", old);
+        std::remove(dir.File("texture.lst").c_str());
+        if (!c.list.empty())
+            dir.Write("texture.lst", c.list);
+        ToolRun r = Swatch(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output.substr(r.output.size() - c.message.size()), c.message) << r.output;
+        EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), old);
+        for (const std::string& f : Files(dir))
+            EXPECT_EQ(f.find("PALETTE.LST."), std::string::npos) << f;
+    }
+}
+
+TEST(SwatchLedger, AnOutputThatCannotBeCreatedIsFatal)
+{
+    TempDir dir;
+    dir.Write("c.pcx", PcxB());
+    ToolRun r = Swatch(dir, "c.pcx -s -onowhere/PALETTE.LST");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, std::string(kBanner) + "Can not open nowhere/PALETTE.LST!\n");
+    r = Swatch(dir, "c.pcx -s -o" + std::string(80, 'x'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("is too long"), std::string::npos);
+}
