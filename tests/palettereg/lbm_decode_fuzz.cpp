@@ -1,0 +1,3 @@
+#include "decoder_fuzz.h"
+
+GF_DECODER_FUZZER(DecodeLbm)
