@@ -18,10 +18,9 @@ inline int FuzzDecoder(const uint8_t* data, size_t size, int32_t (*decode)(Image
     image.ReadAll();
     int32_t result = decode(image);
     image.Close();
-    // A failure leaves nothing behind; a success always has its pixels.
+    // A failure leaves nothing behind. (A success may have no pixels: a GIF
+    // need not hold an image.)
     if (result != kImageOk && (image.palette || image.pixels))
-        std::abort();
-    if (result == kImageOk && image.pixels == nullptr)
         std::abort();
     FreeImageData(image);
     return 0;
