@@ -122,8 +122,10 @@ TEST(RecordHex, FailuresAndCutFiles)
     EXPECT_EQ(tooBig.status, 1);
     EXPECT_EQ(tooBig.output, std::string(kBanner) + "\nCan not allocate memory for record 5 len = -32768\n");
 
-    // Lengths below 4 still take the head; the dump shows the bytes taken.
+    // Lengths below 4 still take the head, but the dump shows only as many
+    // bytes as the record's length says.
     FltBuilder tiny;
-    tiny.RecordWithLengthField(10, 2, 4).Record(11, 4);
-    EXPECT_EQ(Dump(tiny.bytes), std::string("Push\n00 0A 00 02") + kSeparator + "Pop\n00 0B 00 04" + kSeparator);
+    tiny.RecordWithLengthField(10, 2, 4).RecordWithLengthField(11, 0, 4).Record(10, 4);
+    EXPECT_EQ(Dump(tiny.bytes), std::string("Push\n00 0A") + kSeparator + "Pop\n" + kSeparator + "Push\n00 0A 00 04" +
+                                    kSeparator);
 }

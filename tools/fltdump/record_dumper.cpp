@@ -208,7 +208,11 @@ int RecordDumperMain(int argc, char** argv)
             bytes[1] = uint8_t(opcode);
             bytes[2] = uint8_t(length >> 8);
             bytes[3] = uint8_t(length);
-            DumpRecord(bytes, opcode, length, record->count);
+            // A record is dumped to its own length, even one that claims
+            // fewer than its four head bytes; a body that the file cut short
+            // shows only what the file supplied.
+            int32_t shown = record->count < length ? record->count : length;
+            DumpRecord(bytes, opcode, length, shown);
         }
         std::free(record);
     }

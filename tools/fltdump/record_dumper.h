@@ -44,7 +44,8 @@ int RecordDumperMain(int argc, char** argv);
 // or more, which reads negative, included) or the file ends inside the head.
 RawRecord* ReadRawRecord(RawFile& file);
 
-// Prints the record's name (or the unknown-record line) and its count bytes.
+// Prints the record's name (or the unknown-record line) and its first count
+// bytes: its length, or fewer when the file ended inside its body.
 void DumpRecord(const uint8_t* bytes, uint16_t opcode, uint16_t length, int32_t count);
 
 // The name line, the bytes 16 to a line, then a line of 47 dashes and an
