@@ -16,11 +16,11 @@ int32_t ColorTableBytes(int32_t flags) { return 3 << ((flags & 7) + 1); }
 
 // Decoded pixels in, whole rows out: in order, or in the four passes of an
 // interlaced image. Rows at or past the height are dropped.
-class RowSink {
-public:
+struct RowSink {
     RowSink(ImageFile& image, bool interlaced)
         : pixels(image.pixels), width(image.width), height(image.height), interlaced(interlaced) {}
 
+    // The slow road, for a string that does not fit in the current row.
     void Put(const uint8_t* s, int n)
     {
         if (width == 0)
@@ -36,7 +36,6 @@ public:
         }
     }
 
-private:
     void NextRow()
     {
         if (y < height)
@@ -179,8 +178,11 @@ int32_t DecodeGifLzw(int32_t minimumCodeSize, ImageFile& image, int32_t imageFla
 
     uint16_t prefix[kMaxCodes];
     uint8_t suffix[kMaxCodes];
+    uint16_t length[kMaxCodes];   // of each code's string
     // A string is at most one byte longer than the table is deep.
     uint8_t stack[kMaxCodes + 1];
+    for (int c = 0; c < clearCode; c++)
+        length[c] = 1;
     RowSink rows(image, (imageFlags & 0x40) != 0);
     CodeReader reader(image);
 
@@ -201,31 +203,39 @@ int32_t DecodeGifLzw(int32_t minimumCodeSize, ImageFile& image, int32_t imageFla
             previous = -1;
             continue;
         }
-        // The string is unwound backwards from the top of the stack.
-        uint8_t* top = stack + sizeof stack;
-        uint8_t* sp = top;
-        uint8_t* lastByte = nullptr;
-        int c = code;
-        if (code == nextFree) {
-            // Not in the table yet: the previous string and its own first byte.
-            if (previous < 0)
-                return kGifFreeCodeAfterClear;
-            lastByte = --sp;
-            c = previous;
-        }
-        // Every entry's prefix is a smaller code, so the walk ends at a literal.
+        // The next free code is not in the table yet: it stands for the
+        // previous string followed by that string's own first byte.
+        bool notYetInTable = code == nextFree;
+        if (notYetInTable && previous < 0)
+            return kGifFreeCodeAfterClear;
+        int c = notYetInTable ? previous : code;
+        int n = length[c] + (notYetInTable ? 1 : 0);
+
+        // The string is unwound backwards: straight into the row when it
+        // fits there, else onto the stack first. Every entry's prefix is a
+        // smaller code, so the walk ends at a literal.
+        bool direct = n <= rows.width - rows.fill;
+        uint8_t* top = direct ? rows.row + rows.fill + n : stack + sizeof stack;
+        uint8_t* sp = notYetInTable ? top - 1 : top;
         while (c > endCode) {
             *--sp = suffix[c];
             c = prefix[c];
         }
         *--sp = uint8_t(c);
-        if (lastByte)
-            *lastByte = uint8_t(c);
-        rows.Put(sp, int(top - sp));
+        if (notYetInTable)
+            top[-1] = uint8_t(c);
+        if (direct) {
+            rows.fill += n;
+            if (rows.fill == rows.width)
+                rows.NextRow();
+        } else {
+            rows.Put(sp, n);
+        }
 
         if (previous >= 0 && nextFree < kMaxCodes) {
             prefix[nextFree] = uint16_t(previous);
             suffix[nextFree] = uint8_t(c);
+            length[nextFree] = uint16_t(length[previous] + 1);
             nextFree++;
             if (nextFree == widthLimit && width < kMaxCodeWidth) {
                 width++;
