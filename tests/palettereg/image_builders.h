@@ -465,4 +465,79 @@ inline std::string Tga(const TgaImage& im)
     return h + im.id + std::string(im.px.begin(), im.px.end());
 }
 
+// ---- Pictures: each format's image over a pattern of the given colors ----
+
+inline IffImage IffPicture(int w, int h, const Table& cmap, bool chunky, bool compressed, bool mask = false)
+{
+    IffImage im;
+    im.w = w;
+    im.h = h;
+    im.px = Pattern(w, h, int(cmap.size()), uint32_t(w * 31 + h));
+    im.cmap = cmap;
+    im.chunky = chunky;
+    im.compressed = compressed;
+    im.mask = mask;
+    im.planes = chunky ? 8 : TableBits(cmap.size()) + 1;
+    return im;
+}
+
+inline PcxImage PcxPicture(int w, int h, const Table& palette)
+{
+    PcxImage im;
+    im.w = w;
+    im.h = h;
+    im.px = Pattern(w, h, int(palette.size()), uint32_t(w + h));
+    im.palette = palette;
+    return im;
+}
+
+// h < 0: rows stored top-down.
+inline BmpImage Bmp8Picture(int w, int h, const Table& colors)
+{
+    BmpImage im;
+    im.w = w;
+    im.h = h;
+    Indices px = Pattern(w, h < 0 ? -h : h, int(colors.size()));
+    im.px.assign(px.begin(), px.end());
+    im.colors = colors;
+    im.colorsUsed = uint32_t(colors.size());
+    return im;
+}
+
+inline BmpImage Bmp24Picture(int w, int h)
+{
+    BmpImage im;
+    im.w = w;
+    im.h = h;
+    im.bits = 24;
+    for (int i = 0; i < w * (h < 0 ? -h : h) * 3; i++)
+        im.px.push_back(uint8_t(i * 13));
+    return im;
+}
+
+inline TgaImage Tga24Picture(int w, int h, const std::string& id = "")
+{
+    TgaImage im;
+    im.w = w;
+    im.h = h;
+    im.id = id;
+    for (int i = 0; i < w * h * 3; i++)
+        im.px.push_back(uint8_t(i * 7));
+    return im;
+}
+
+// ---- Texture list: count, records of index and 32-byte name, then -1 ----
+
+inline std::string TextureList(int32_t count, const std::vector<std::pair<int, std::string>>& records,
+                               bool end = true)
+{
+    std::string s = LE32(uint32_t(count));
+    for (auto& [index, name] : records) {
+        std::string field = name;
+        field.resize(32, '\0');
+        s += LE32(uint32_t(index)) + field;
+    }
+    return end ? s + LE32(0xFFFFFFFF) : s;
+}
+
 }  // namespace img

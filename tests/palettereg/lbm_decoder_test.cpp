@@ -11,15 +11,7 @@ Decoded Lbm(const std::string& bytes) { return DecodeBytes(bytes, DecodeLbm); }
 
 IffImage Picture(int w, int h, int colors, bool chunky, bool compressed)
 {
-    IffImage im;
-    im.w = w;
-    im.h = h;
-    im.px = Pattern(w, h, colors, uint32_t(w * 31 + h));
-    im.cmap = Colors(colors);
-    im.chunky = chunky;
-    im.compressed = compressed;
-    im.planes = chunky ? 8 : TableBits(size_t(colors)) + 1;
-    return im;
+    return IffPicture(w, h, Colors(colors), chunky, compressed);
 }
 
 }  // namespace

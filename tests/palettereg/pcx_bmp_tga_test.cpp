@@ -7,48 +7,10 @@ using namespace img;
 
 namespace {
 
-PcxImage PcxPicture(int w, int h)
-{
-    PcxImage im;
-    im.w = w;
-    im.h = h;
-    im.px = Pattern(w, h, 256, uint32_t(w + h));
-    im.palette = Colors(256, 4);
-    return im;
-}
-
-BmpImage Bmp8(int w, int h, int colors)
-{
-    BmpImage im;
-    im.w = w;
-    im.h = h;
-    Indices px = Pattern(w, h < 0 ? -h : h, colors);
-    im.px.assign(px.begin(), px.end());
-    im.colors = Colors(colors, 2);
-    im.colorsUsed = uint32_t(colors);
-    return im;
-}
-
-BmpImage Bmp24(int w, int h)
-{
-    BmpImage im;
-    im.w = w;
-    im.h = h;
-    im.bits = 24;
-    for (int i = 0; i < w * (h < 0 ? -h : h) * 3; i++)
-        im.px.push_back(uint8_t(i * 13));
-    return im;
-}
-
-TgaImage Tga24(int w, int h)
-{
-    TgaImage im;
-    im.w = w;
-    im.h = h;
-    for (int i = 0; i < w * h * 3; i++)
-        im.px.push_back(uint8_t(i * 7));
-    return im;
-}
+PcxImage PcxPicture(int w, int h) { return img::PcxPicture(w, h, Colors(256, 4)); }
+BmpImage Bmp8(int w, int h, int colors) { return Bmp8Picture(w, h, Colors(colors, 2)); }
+BmpImage Bmp24(int w, int h) { return Bmp24Picture(w, h); }
+TgaImage Tga24(int w, int h) { return Tga24Picture(w, h); }
 
 }  // namespace
 

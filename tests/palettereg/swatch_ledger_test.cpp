@@ -26,17 +26,6 @@ ToolRun Swatch(const TempDir& dir, const std::string& args, const std::string& s
     return r;
 }
 
-std::string TextureList(int32_t count, const std::vector<std::pair<int, std::string>>& records, bool end = true)
-{
-    std::string s = LE32(uint32_t(count));
-    for (auto& [i, n] : records) {
-        std::string name = n;
-        name.resize(32, '\0');
-        s += LE32(uint32_t(i)) + name;
-    }
-    return end ? s + LE32(0xFFFFFFFF) : s;
-}
-
 // The palette list a run should leave: red, green, blue and 255 per entry.
 std::string PaletteList(const std::vector<int32_t>& numbers, const std::vector<Table>& palettes)
 {
@@ -55,47 +44,10 @@ std::string PaletteList(const std::vector<int32_t>& numbers, const std::vector<T
 const Table kA = Colors(16, 1), kB = Colors(256, 2), kC = Colors(100, 3);
 
 std::string GifA() { return SimpleGif(8, 8, kA, Pattern(8, 8, 16), 4); }
-
-std::string LbmA()
-{
-    IffImage im;
-    im.w = 10;
-    im.h = 3;
-    im.px = Pattern(10, 3, 16);
-    im.cmap = kA;
-    im.planes = 4;
-    return Iff(im);
-}
-
-std::string PcxB()
-{
-    PcxImage im;
-    im.w = 9;
-    im.h = 4;
-    im.px = Pattern(9, 4, 256);
-    im.palette = kB;
-    return Pcx(im);
-}
-
-std::string BmpC()
-{
-    BmpImage im;
-    im.w = 5;
-    im.h = 2;
-    im.px = std::vector<uint8_t>(10, 3);
-    im.colors = kC;
-    im.colorsUsed = 100;
-    return Bmp(im);
-}
-
-std::string TgaNone()
-{
-    TgaImage im;
-    im.w = 2;
-    im.h = 2;
-    im.px = std::vector<uint8_t>(12, 9);
-    return Tga(im);
-}
+std::string LbmA() { return Iff(IffPicture(10, 3, kA, false, true)); }
+std::string PcxB() { return Pcx(PcxPicture(9, 4, kB)); }
+std::string BmpC() { return Bmp(Bmp8Picture(5, 2, kC)); }
+std::string TgaNone() { return Tga(Tga24Picture(2, 2)); }
 
 // No file of the folder but the named ones: the temporary list is gone.
 std::vector<std::string> Files(const TempDir& dir)

@@ -6,21 +6,9 @@
 
 namespace {
 
-std::string Record(int32_t index, const std::string& name)
-{
-    std::string n = name;
-    n.resize(32, '\0');
-    return img::LE32(uint32_t(index)) + n;
-}
-
 std::string List(int32_t count, const std::vector<std::pair<int, std::string>>& records, bool end = true)
 {
-    std::string s = img::LE32(uint32_t(count));
-    for (auto& [i, n] : records)
-        s += Record(i, n);
-    if (end)
-        s += img::LE32(0xFFFFFFFF);
-    return s;
+    return img::TextureList(count, records, end);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ const ImageKind* KindOf(int32_t type)
     return nullptr;
 }
 
-// Reads n bytes or reports the list as damaged.
+// True when all n bytes came.
 bool ReadExact(HandleFile& file, void* out, int32_t n)
 {
     return file.Read(out, n) == n;
@@ -311,15 +311,14 @@ int PaletteRegistrarMain(int argc, char** argv)
     HandleFile file;
     if (file.OpenRead(input) == 0)
         Fatal("Can not open %s!\n", input);
-    int32_t n = 0;
+    // With -s there is no table, and the list numbers no texture (N = 0).
     if (single)
         RegisterPalette(input, 0);
     else
         RegisterTextureList(file, input, prefix);
-    n = PaletteHandleCount;
     file.Close(0);
 
-    WriteList(output, ListBytes(n));
+    WriteList(output, ListBytes(PaletteHandleCount));
 
     std::free(PaletteHandle);
     PaletteHandle = nullptr;
