@@ -99,9 +99,11 @@ void ListDriverFiles(const char* pattern, PresetRecords& presets)
 
 // Step 6: loads one driver file, asks it for its name, the desktop mode while
 // that is unknown, its devices and their modes, and frees it again.
-void AskDriver(DriverRecord* record, const PresetRecords& presets, uint32_t hostValue)
+void AskDriver(DriverRecord* record, uint32_t hostValue)
 {
-    if (record == presets.glide && !gGlidePresent)
+    // Every Glide driver file, not only the one remembered for the order: a
+    // folder here may hold two whose names differ only in letter case.
+    if (!gGlidePresent && !strcasecmp(record->fileName, "GR3DFX.ZEL"))
         return;
     void* module = gPlatform->LoadLibrary(record->fileName);
     if (!module)
@@ -280,7 +282,7 @@ void ZELInitialize(uint32_t hostValue)
     ListDriverFiles(pattern, presets);
     MoveDriverToFront(&gDriverList, presets.glide);
     for (DriverRecord* d = gDriverList; d; d = d->next)
-        AskDriver(d, presets, hostValue);
+        AskDriver(d, hostValue);
     MoveDriverToFront(&gDriverList, presets.glide);
     MoveDriverToFront(&gDriverList, presets.direct3D);
     MoveDriverToFront(&gDriverList, presets.generic);

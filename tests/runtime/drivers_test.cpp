@@ -44,6 +44,23 @@ TEST_F(ZelDrivers, GlideDriverWithoutTheGlideLibraryStaysEmptyInThirdPlace)
     EXPECT_EQ(DriverLog("gr3dfx.zel"), "") << "the Glide driver file is not even loaded";
 }
 
+TEST_F(ZelDrivers, NoGlideDriverFileIsLoadedWithoutTheGlideLibrary)
+{
+    // Names that differ only in letter case are two files here: each is a
+    // Glide driver file, and neither may be loaded without the Glide library.
+    Driver("gen.zel");
+    Driver("GR3DFX.ZEL", "device voodoo 256\n");
+    Driver("gr3dfx.zel", "device voodoo 256\n");
+    Load();
+    zel.ZELInitialize(0);
+    EXPECT_EQ(DriverNames(), (std::vector<std::string>{"Software", "Glide", "Glide"}));
+    char buf[64];
+    EXPECT_EQ(zel.ZELGetDeviceName(1, 0, buf, sizeof buf), nullptr);
+    EXPECT_EQ(zel.ZELGetDeviceName(2, 0, buf, sizeof buf), nullptr);
+    EXPECT_EQ(DriverLog("GR3DFX.ZEL"), "");
+    EXPECT_EQ(DriverLog("gr3dfx.zel"), "");
+}
+
 TEST_F(ZelDrivers, GlideDriverIsAskedFirstWhenTheGlideLibraryIsThere)
 {
     Install("gen.zel", "glide2x.dll");   // any file of that name will do
