@@ -1,0 +1,241 @@
+#include "tools/colorreg/color_registrar.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/file_name.h"
+#include "common/handle_file.h"
+#include "common/tool_support.h"
+#include "qim/color_list.h"
+
+namespace {
+
+const char* const Usage[] = {
+    "\nHueLedger v1.0 by Dravik\n",
+    "Usage: HueLedger colorlist [qimfile]",
+    "where: colorlist is the color list file",
+    "       qimfile is qim file to be registered",
+    "If qimfile is not specified, all qim files will be registered",
+    nullptr,
+};
+
+void ClearScanState()
+{
+    ColorScan.vertexSection = -1;
+    ColorScan.beadSection = -1;
+    ColorScan.beadError = 0;
+    ColorScan.patches = nullptr;
+    ColorScan.patchCount = 0;
+    ColorScan.beads = nullptr;
+    ColorScan.beadEntries = 0;
+    ClearQimTextError();
+}
+
+void FreeScanState()
+{
+    std::free(ColorScan.patches);
+    FreeBeadNodes(ColorScan.beads);
+    ClearScanState();
+}
+
+bool IsRegular(const char* name)
+{
+    struct stat st;
+    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string LowerCase(const char* name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower((unsigned char)c));
+    return lower;
+}
+
+// The old list's colors come first, at their old numbers. A list that cannot
+// be read whole (too short for its count, a negative count, or present but
+// unreadable) would lose colors if it were written over, so the run ends and
+// the list stays as it was.
+bool ReadOldList(const char* name)
+{
+    std::vector<PackedColor> colors;
+    int32_t got = ReadColorList(name, colors);
+    if (got == ColorListMissing) {
+        if (::access(ResolveReadName(name).c_str(), F_OK) == 0) {
+            std::printf("Can not read color list %s\n", name);
+            return false;
+        }
+        return true;
+    }
+    if (got != ColorListRead)
+        return false;
+    for (PackedColor c : colors)
+        RegisterColor(c);
+    return true;
+}
+
+std::string TempListName(const char* name) { return std::string(name) + ".XXXXXX"; }
+
+// The early check that the list can be written: an existing list must be a
+// writable file, and a file must be creatable beside it, where the new list
+// is made at the end. Nothing is left behind.
+bool CanWriteList(const char* name)
+{
+    struct stat st;
+    if (::stat(name, &st) == 0 && (S_ISDIR(st.st_mode) || ::access(name, W_OK) != 0))
+        return false;
+    std::string probe = TempListName(name);
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+// The new list keeps the mode of the old one; a new list gets that of a new
+// file.
+mode_t ListMode(const char* name)
+{
+    struct stat st;
+    if (::stat(name, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The new list is written to a temporary file beside the old one and renamed
+// over it only when every byte is on disk, so a failure, a crash or a full
+// disk leaves the old list as it was. Empties the registry.
+bool WriteList(const char* name)
+{
+    std::string temp = TempListName(name);
+    int fd = ::mkstemp(temp.data());
+    bool written = false;
+    if (fd >= 0) {
+        ::fchmod(fd, ListMode(name));
+        ::close(fd);
+        HandleFile out;
+        written = out.OpenWrite(temp.c_str(), 1) != 0 && WriteColorRegistry(out) == 0 &&
+                  ::fsync(out.writeHandle) == 0;
+        out.Close(1);
+        written = written && ::rename(temp.c_str(), name) == 0;
+        if (!written)
+            ::unlink(temp.c_str());
+    }
+    EmptyColorRegistry();
+    if (!written)
+        std::printf("Can not write color output file %s\n", name);
+    return written;
+}
+
+// One QIM file: its name printed lower-cased, the file opened by its own
+// name (the one found in the folder, or the one derived from the command
+// line, which the stream looks up without regard to case when it is
+// missing).
+void RegisterFile(const char* fileName)
+{
+    std::printf("Registering %s color\n", LowerCase(fileName).c_str());
+    RegisterQimColors(fileName);
+}
+
+bool IsQimName(const char* name)
+{
+    size_t n = std::strlen(name);
+    return n >= 4 && ::strcasecmp(name + n - 4, ".qim") == 0;
+}
+
+// Every *.QIM file of the current folder, the pattern's letters matched
+// without regard to case, directories skipped, in name order so that runs
+// repeat. A name longer than the 79 characters of a file name buffer is
+// reported and skipped: the converter could not be given it either.
+void RegisterFolder()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(".")) {
+        while (struct dirent* e = ::readdir(dir))
+            if (IsQimName(e->d_name))
+                names.push_back(e->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        if (name.size() >= size_t(kFileNameSize)) {
+            std::printf("File name %s is too long (at most %d characters)\n", name.c_str(), kFileNameSize - 1);
+            continue;
+        }
+        RegisterFile(name.c_str());
+    }
+}
+
+} // namespace
+
+int32_t RegisterQimColors(const char* fileName)
+{
+    std::string found = ResolveReadName(fileName);
+    if (!IsRegular(found.c_str()) || ColorQimText.Open(found.c_str(), 0) == nullptr)
+        return 1;
+    ClearScanState();
+    const char* problem = nullptr;
+    if (ReadHeaderColors() != 0)
+        problem = "Problem reading header file!\n";
+    else if (ReadVertexColors() != 0)
+        problem = "Problem reading vertices list!\n";
+    else if (ColorScan.beadSection < 0)
+        problem = "Problem reading data file!\n";
+    else {
+        ColorQimText.Seek(ColorScan.beadSection, 0);
+        ColorScan.beads = ReadBeadColors();
+        if (ColorScan.beadError != 0 || QimTextError != 0)
+            problem = "Problem reading data file!\n";
+    }
+    ColorQimText.Close(0);
+    FreeScanState();
+    if (problem != nullptr)
+        std::printf("%s", problem);
+    return problem != nullptr ? 1 : 0;
+}
+
+int ColorRegistrarMain(int argc, char** argv)
+{
+    if (argc < 2) {
+        PrintLines(Usage);
+        return 1;
+    }
+    char listName[kFileNameSize];
+    CopyName(listName, sizeof listName, argv[1]);
+    char qimName[kFileNameSize] = "";
+    if (argc > 2) {
+        // The stem rule appends at most ".QIM" to the name.
+        std::string derived(std::strlen(argv[2]) + 5, '\0');
+        ReplaceExtension(argv[2], "QIM", derived.data());
+        CopyName(qimName, sizeof qimName, derived.c_str());
+    }
+
+    EmptyColorRegistry();
+    if (!ReadOldList(listName))
+        return 1;
+    if (!CanWriteList(listName)) {
+        std::printf("Can not open color output file %s\n", listName);
+        EmptyColorRegistry();
+        return 1;
+    }
+    if (argc > 2)
+        RegisterFile(qimName);
+    else
+        RegisterFolder();
+    return WriteList(listName) ? 0 : 1;
+}

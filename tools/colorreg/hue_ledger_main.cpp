@@ -1,0 +1,3 @@
+#include "tools/colorreg/color_registrar.h"
+
+int main(int argc, char** argv) { return ColorRegistrarMain(argc, argv); }
