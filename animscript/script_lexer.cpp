@@ -135,7 +135,10 @@ int32_t ScriptCompiler::NextToken()
             for (size_t length = 1; length < 4; length++) {
                 int next = scriptFile.Get();
                 text[length] = char(next);
-                const Operator* longer = next == EOF ? nullptr : FindOperator(text);
+                // A NUL byte would end the text early and match the shorter
+                // operator again; like EOF it belongs to no operator.
+                const Operator* longer =
+                    next == EOF || next == '\0' ? nullptr : FindOperator(text);
                 if (longer == nullptr) {
                     scriptFile.Unget(next);
                     break;

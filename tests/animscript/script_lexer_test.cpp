@@ -50,7 +50,7 @@ int32_t Bits(float f)
 }
 
 struct LexCase {
-    const char* text;
+    std::string text;  // may hold NUL bytes
     std::string tokens;
 };
 
@@ -84,6 +84,8 @@ TEST(ScriptLexer, TokenTable)
          "5:0 5:42 5:2147483647 5:-2147483648 5:-1 5:0"},
         {"0x1F 0X1f 7x1F 0x 0xABCDEF12 0x123456789", "5:31 5:31 5:31 5:0 5:-1412567278 5:591751049"},
         {"0x1G", "5:1 10003:6"},
+        // a NUL byte is a control character: it ends an operator like a blank
+        {std::string("!\0= >\0>\0> +\0b", 13), "10013 36 10 10 10 14 10003:1"},
         {"1.5 5. .5", "6:" + std::to_string(Bits(1.5f)) + " 6:" + std::to_string(Bits(5.0f)) + " 5:5"},
         {"1.5e3", "6:" + std::to_string(Bits(1.5f)) + " 10003:7"},
         {"0.1", "6:" + std::to_string(Bits(0.1f))},
