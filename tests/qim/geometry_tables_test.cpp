@@ -8,6 +8,7 @@
 
 #include "qim/bead.h"
 #include "qim/geometry_tables.h"
+#include "empty_tables.h"
 
 namespace {
 
@@ -15,28 +16,7 @@ class GeometryTablesTest : public testing::Test {
 protected:
     void SetUp() override { tables.ResetTables(); }
     // The tables are process-wide; whatever a test put in them is freed.
-    void TearDown() override
-    {
-        for (int32_t i = 0; i <= tables.lastVertexIndex; i++) {
-            delete VertexTable[i];
-            delete CoordTable[i];
-            VertexTable[i] = nullptr;
-            CoordTable[i] = nullptr;
-        }
-        for (int32_t i = 0; i < tables.polygonCount; i++) {
-            if (PolygonTable[i].inUse && PolygonTable[i].bead != nullptr) {
-                Bead* bead = PolygonTable[i].bead;
-                FreePolygon(bead->data.polygon);
-                // A bead entered twice is freed once.
-                for (int32_t j = i; j < tables.polygonCount; j++)
-                    if (PolygonTable[j].bead == bead)
-                        PolygonTable[j].inUse = 0;
-                delete bead;
-            }
-            PolygonTable[i] = {nullptr, 0};
-        }
-        tables.ResetTables();
-    }
+    void TearDown() override { EmptyGeometryTables(tables); }
 
     int32_t AddAt(float x, float y, float z, uint32_t flags = 0)
     {

@@ -25,6 +25,7 @@
 #include "qim/geometry_tables.h"
 #include "qim/qim_object.h"
 #include "qim/qim_text.h"
+#include "empty_tables.h"
 #include "support/temp_dir.h"
 
 // The text of a QIM file: each section after a marker line.
@@ -45,31 +46,6 @@ inline std::vector<ColorEntry> ColorTableOf(const std::vector<PackedColor>& colo
         table.push_back({int32_t(i), colorList[i]});
     std::sort(table.begin(), table.end(), [](const ColorEntry& a, const ColorEntry& b) { return a.color < b.color; });
     return table;
-}
-
-// Frees whatever a test left in the process-wide geometry tables: every
-// vertex and coord entry and every polygon bead still in use (a bead entered
-// twice is freed once), then resets the counters.
-inline void EmptyGeometryTables(GeometryTables& tables)
-{
-    for (int32_t i = 0; i <= tables.lastVertexIndex; i++) {
-        delete VertexTable[i];
-        delete CoordTable[i];
-        VertexTable[i] = nullptr;
-        CoordTable[i] = nullptr;
-    }
-    for (int32_t i = 0; i < tables.polygonCount; i++) {
-        if (PolygonTable[i].inUse && PolygonTable[i].bead != nullptr) {
-            Bead* bead = PolygonTable[i].bead;
-            FreePolygon(bead->data.polygon);
-            for (int32_t j = i; j < tables.polygonCount; j++)
-                if (PolygonTable[j].bead == bead)
-                    PolygonTable[j].inUse = 0;
-            delete bead;
-        }
-        PolygonTable[i] = {nullptr, 0};
-    }
-    tables.ResetTables();
 }
 
 // Stdout of a piece of code.
