@@ -8,6 +8,9 @@
 #include "qim/qim_object.h"
 #include "qim/qim_text.h"
 
+// header := "HeaderBead" { entry } ( "ZZZZ" | "Dyna" file | "Patc" file )
+// entry  := ("Anim" | "Bead" | "Text" | "Vert") name | "Disa" number
+//         | "Scal" float | "TSet" int | any other token
 int32_t QimObject::ReadHeaderBead()
 {
     int32_t position = FindSection(qimText, "HeaderBead");
@@ -100,6 +103,7 @@ struct SideFileKind {
 // fill an array of that size. A file that ends before its -1 (or inside a
 // record), or holds a name longer than the record's field, may have lost
 // records; it is refused whole rather than used in part.
+// side file := { id name [red green blue alpha] } -1
 template <class Record, class Store>
 int32_t ReadSideFile(const char* fileName, const SideFileKind& kind, Record*& records, int32_t& count, Store store)
 {

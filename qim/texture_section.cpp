@@ -54,6 +54,9 @@ TextureEntryKind ReadTextureEntry(StreamFile& text, const char* keyword, char na
 
 } // namespace
 
+// section := name { "TEXTURENUM" token | "NAME" name | "PATTERNID" int
+//                  | "OFFSET" token token | "TEXTURETYPE" token | token } "ZZZZ"
+// (keywords in any case)
 int32_t QimObject::ReadTextureSection(int32_t textureFlag)
 {
     if (textureSection < 0)

@@ -26,6 +26,8 @@ void ReadFloats(StreamFile& text, float* values, int32_t count)
 
 } // namespace
 
+// section := name { vertex } "ZZZZ"
+// vertex  := ["Vert" int] ["Coor" x y z] ["Norm" x y z] ["Text" u v] ["Colo" r g b a]
 int32_t QimObject::ReadVertexSection()
 {
     if (vertexSection < 0)

@@ -57,4 +57,33 @@ TEST(QimObjectTest, BoxRadiusIsTheFarthestCorner)
     EXPECT_NEAR(QimObject::BoxRadius(cases[1].max, cases[1].min), 1.7320508e10f, 1e4);
 }
 
+// The stages of this object on a whole small file, one after another: each
+// finds its own section wherever the stage before left the stream.
+TEST(QimObjectTest, SmallFileThroughHeaderVertexAndTextureSections)
+{
+    QimReader r({"TOP Bead TRI Chil 0 ZZZZ",
+                 "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0\nVertexNum 2 Coor 0 1 0 ZZZZ",
+                 "HeaderBead Vert VERTS Bead TOP Text TEX ZZZZ",
+                 "TRI Name TRI x Poly x 3 0 1 2 Colo 255 0 0 255 ZZZZ",
+                 "TEX NAME t PATTERNID 1 ZZZZ"});
+    std::string out = r.Capture([&] {
+        EXPECT_EQ(r.object.ReadHeaderBead(), 0);
+        EXPECT_EQ(r.object.ReadVertexSection(), kVertexSectionRead);
+        EXPECT_EQ(r.object.ReadTextureSection(0), kTextureTableBuilt);
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(r.object.beadSection, r.SectionAt("TOP"));
+    ASSERT_EQ(r.object.lastVertexIndex, 2);
+    EXPECT_EQ(CoordTable[1]->coord.x, 1.0f);
+    EXPECT_EQ(CoordTable[2]->coord.y, 1.0f);
+    const float expectMin[3] = {0, 0, 0}, expectMax[3] = {1, 1, 0};
+    for (int axis = 0; axis < 3; axis++) {
+        EXPECT_EQ(r.object.boxMin[axis], expectMin[axis]);
+        EXPECT_EQ(r.object.boxMax[axis], expectMax[axis]);
+    }
+    EXPECT_EQ(r.object.header->flags, uint32_t(ObjectNoNormals | ObjectNoUv | ObjectNoColors));
+    EXPECT_EQ(r.object.header->textureTableSize, 2);
+    EXPECT_EQ(r.object.header->textureTable[1], -1);
+}
+
 } // namespace
