@@ -239,10 +239,12 @@ static_assert(InverseOf65535 == 0x1.000100p-16f);
 Bead* ReadBeadList(int32_t level);
 
 // The first stop of a guard is reported; every list then ends.
-void RefuseTree(const char* text)
+void RefuseTree(const char* format, int32_t limit)
 {
-    if ((ColorScan.beadError & BeadTreeRefused) == 0)
-        std::printf("%s\n", text);
+    if ((ColorScan.beadError & BeadTreeRefused) == 0) {
+        std::printf(format, limit);
+        std::printf("\n");
+    }
     ColorScan.beadError |= BeadTreeRefused;
 }
 
@@ -486,13 +488,16 @@ Bead* ReadBeadList(int32_t level)
     Bead** link = &first;
     for (;;) {
         if (level > MaxBeadNesting) {
-            RefuseTree("Bead lists nested more than 1000 levels deep! A bead list may include itself or name its own ancestor.");
+            RefuseTree("Bead lists nested more than %d levels deep! A bead list may include itself or name its own "
+                       "ancestor.",
+                       MaxBeadNesting);
             break;
         }
         if (TreeRefused() || !ReadToken(ColorQimText, Token) || !IsKeyword(Token, "Bead"))
             break;
         if (++ColorScan.beadEntries > MaxBeadEntries) {
-            RefuseTree("More than 1000000 bead list entries! The bead lists name their sections over and over.");
+            RefuseTree("More than %d bead list entries! The bead lists name their sections over and over.",
+                       MaxBeadEntries);
             break;
         }
         Bead* bead = NewRecord<Bead>();

@@ -67,6 +67,10 @@ std::string LowerCase(const char* name)
 // the list stays as it was.
 bool ReadOldList(const char* name)
 {
+    // A folder is no list; the check that the list can be written refuses it.
+    struct stat st;
+    if (::stat(ResolveReadName(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
     std::vector<PackedColor> colors;
     int32_t got = ReadColorList(name, colors);
     if (got == ColorListMissing) {

@@ -33,9 +33,11 @@ enum : int32_t {
 
 // Guards against bead trees that would never end (a list that includes
 // itself, a child section naming its own ancestor) or would take for ever (a
-// few sections named over and over): far beyond any real object.
-constexpr int32_t MaxBeadNesting = 1000;        // child, subface and include levels
-constexpr int32_t MaxBeadEntries = 1000000;     // bead list entries in one file
+// few sections named over and over). Both lie far beyond any object that
+// the converter can take: at most 5000 polygons, and objects nest a few
+// dozen levels deep.
+constexpr int32_t MaxBeadNesting = 1000;       // child, subface and include levels
+constexpr int32_t MaxBeadEntries = 250000;     // bead list entries in one file
 
 // What the scan of one QIM file keeps; cleared before each file and freed
 // after it.
