@@ -70,7 +70,7 @@ bool ReadObjectRecord(ListReader& in, ObjectRecord* r)
     if (!in.CountFits(r->slotCount, kSlotCenterBytes))
         return in.BadCount(r->objectID, r->slotCount, "slots");
     if (r->slotCount != 0) {
-        r->slotCenters = static_cast<SlotCenter*>(AllocateOrDie(size_t(r->slotCount), sizeof(SlotCenter), kNoSlotMemory));
+        r->slotCenters = NewSlotCenters(r->slotCount);
         for (int32_t i = 0; i < r->slotCount; i++) {
             r->slotCenters[i].x = f.ReadFloat();
             r->slotCenters[i].y = f.ReadFloat();
@@ -131,6 +131,11 @@ bool WriteBytes(HandleFile& file, const std::string& bytes)
 ObjectRecord* NewObjectRecord()
 {
     return static_cast<ObjectRecord*>(AllocateOrDie(1, sizeof(ObjectRecord), kNoObjectMemory));
+}
+
+SlotCenter* NewSlotCenters(int32_t count)
+{
+    return static_cast<SlotCenter*>(AllocateOrDie(size_t(count), sizeof(SlotCenter), kNoSlotMemory));
 }
 
 void InsertObject(ObjectList& list, ObjectRecord* record)

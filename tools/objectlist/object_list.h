@@ -63,6 +63,11 @@ struct ObjectList {
 // memory!\n" and a newline and exits with status 1 when memory runs out.
 ObjectRecord* NewObjectRecord();
 
+// count zero-filled slot centers (count > 0); prints "Fatal Error!! Can not
+// allocate slot offset memory!\n" and a newline and exits with status 1 when
+// memory runs out.
+SlotCenter* NewSlotCenters(int32_t count);
+
 // Links record in after every record whose objectID is equal or smaller.
 void InsertObject(ObjectList& list, ObjectRecord* record);
 

@@ -1,0 +1,124 @@
+#include "tools/objectlist/object_registrar.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/stream_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Entry {
+    int32_t id;
+    std::string model;
+    std::string description;
+    bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Entry& e)
+{
+    return os << "{" << e.id << ", " << e.model << ", '" << e.description << "'}";
+}
+
+// Every entry of a model list, as the registrar reads them.
+std::vector<Entry> ReadAll(const std::string& text)
+{
+    TempDir dir;
+    std::string name = dir.Write("models.txt", text);
+    StreamFile in;
+    EXPECT_NE(in.Open(name.c_str(), 0), nullptr);
+    std::vector<Entry> out;
+    int32_t id;
+    char model[80];
+    char description[64];
+    while (!in.Eof() && ReadModelEntry(in, id, model) == 0) {
+        ReadListDescription(description, in);
+        out.push_back({id, model, description});
+    }
+    return out;
+}
+
+TEST(ModelList, EntriesAndTheirDescriptions)
+{
+    const std::string d70(70, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Entry> entries;
+    } cases[] = {
+        {"line end after the name", "12 tank Heavy tank\n3 jeep\n",
+         {{12, "tank", "Heavy tank"}, {3, "jeep", "No Description"}}},
+        {"file end after the name", "12 tank Heavy tank\n5 truck", {{12, "tank", "Heavy tank"}, {5, "truck", ""}}},
+        {"file end after blanks", "5 truck \t ", {{5, "truck", ""}}},
+        {"blanks kept inside and at the end", "1 a \t  two  words \t\n", {{1, "a", "two  words \t"}}},
+        {"70 characters keep 63", "1 a " + d70 + "\n2 b next\n", {{1, "a", d70.substr(0, 63)}, {2, "b", "next"}}},
+        {"63 characters exactly", "1 a " + d70.substr(0, 63) + "\n2 b", {{1, "a", d70.substr(0, 63)}, {2, "b", ""}}},
+        {"blank lines, CR LF and signs", "\r\n\r\n  -4\r\n\tmodels/x.flt  Far one\r\n\r\n+7 y\r\n",
+         {{-4, "models/x.flt", "Far one"}, {7, "y", "No Description"}}},
+        {"empty list", "", {}},
+        {"only white space", " \n\n\t\n", {}},
+        {"a number without a model", "1 a desc\n9\n", {{1, "a", "desc"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadAll(c.text), c.entries);
+    }
+}
+
+#define EXPECT_FATAL(statement, message) \
+    EXPECT_EXIT({ dup2(2, 1); statement; }, testing::ExitedWithCode(1), message)
+
+TEST(ModelList, IdThatIsNotANumberAndNamesTooLongAreFatal)
+{
+    EXPECT_FATAL(ReadAll("1 a ok\ntank 12 wrong order\n"), "Object ID tank is not a number!\n");
+    EXPECT_FATAL(ReadAll("- a\n"), "Object ID - is not a number!\n");
+    EXPECT_FATAL(ReadAll("1 " + std::string(85, 'm') + " desc\n"),
+                 "File name " + std::string(85, 'm') + " is too long \\(at most 79 characters\\)");
+    // 79 characters fit.
+    EXPECT_EQ(ReadAll("1 " + std::string(79, 'm') + " d\n"), (std::vector<Entry>{{1, std::string(79, 'm'), "d"}}));
+}
+
+// The console is standard input; each case feeds it from a file.
+std::string ConsoleDescription(const TempDir& dir, const std::string& typed)
+{
+    std::string name = dir.Write("console.txt", typed);
+    EXPECT_NE(std::freopen(name.c_str(), "r", stdin), nullptr);
+    char description[64];
+    ReadConsoleDescription(description);
+    return description;
+}
+
+TEST(ConsoleDescription, FromTheIdLineOrTheNextLine)
+{
+    struct Case {
+        std::string typed;   // what follows the typed ID
+        std::string description;
+    } cases[] = {
+        {" Turret\n", "Turret"},
+        {"\nTurret\n", "Turret"},
+        {"\n \t Turret  two \n", "Turret  two "},
+        {"  \t\n\n", "No Description"},
+        {"\n  \t\n", "No Description"},
+        {"\n", "No Description"},
+        {"", "No Description"},
+        {"\nlast line without its end", "last line without its end"},
+        {" " + std::string(70, 'y') + "\n", std::string(63, 'y')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(ConsoleDescription(dir, c.typed), c.description);
+    }
+    // What is left of a long line is passed over.
+    std::string name = dir.Write("console.txt", " " + std::string(70, 'y') + "\nnext\n");
+    ASSERT_NE(std::freopen(name.c_str(), "r", stdin), nullptr);
+    char description[64];
+    ReadConsoleDescription(description);
+    char rest[16] = "";
+    ASSERT_NE(std::fgets(rest, sizeof rest, stdin), nullptr);
+    EXPECT_STREQ(rest, "next\n");
+    std::freopen("/dev/null", "r", stdin);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "tools/objectlist/object_registrar.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/handle_file.h"
+#include "common/stream_file.h"
+#include "common/tool_support.h"
+#include "tools/objectlist/model_registration.h"
+
+namespace {
+
+const char* const kUsage[] = {
+    "Usage: ModelLedger fltlistfile [options]",
+    "options:",
+    "-s            --> Input is an flt file not file list",
+    "-oobjlistfile --> objlistfile is output file (Default is object.lst)",
+    "-i            --> Insert object into the existing list",
+    nullptr,
+};
+
+struct Options {
+    char input[kFileNameSize];
+    char listName[kFileNameSize] = "objects.lst";
+    bool singleModel = false;
+    bool insert = false;
+};
+
+// Options follow the input, a dash and a letter in either case; the last -o
+// counts, anything else is ignored.
+void ReadOptions(int argc, char** argv, Options& o)
+{
+    for (int i = 2; i < argc; i++) {
+        const char* a = argv[i];
+        if (a[0] != '-')
+            continue;
+        switch (std::tolower((unsigned char)a[1])) {
+        case 's': o.singleModel = true; break;
+        case 'o': CopyName(o.listName, sizeof o.listName, a + 2); break;
+        case 'i': o.insert = true; break;
+        }
+    }
+}
+
+// The list's first word is the highest ID plus one, so the arithmetic wraps
+// as a 32-bit word does instead of overflowing.
+int32_t AddOne(int32_t v, int32_t step) { return int32_t(uint32_t(v) + uint32_t(step)); }
+
+// The new list is written beside the old one under a temporary name and
+// renamed over it only once it is complete: a failed model, a crash or a full
+// disk leave the old list as it was.
+std::string pendingList;
+
+void RemovePendingList()
+{
+    if (!pendingList.empty())
+        ::unlink(pendingList.c_str());
+}
+
+// Whether the list can be written: an existing list must be writable and its
+// folder must take the new file. The new file gets the old one's mode.
+bool OpenPendingList(HandleFile& out, const char* name)
+{
+    struct stat st;
+    bool exists = ::stat(name, &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || ::access(name, W_OK) != 0))
+        return false;
+    std::string temp = std::string(name) + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    pendingList = temp;
+    std::atexit(RemovePendingList);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
+    ::close(fd);
+    return out.OpenWrite(pendingList.c_str(), 1) != 0;
+}
+
+void CommitList(HandleFile& out, const char* name, int32_t idLimit)
+{
+    bool written = WriteObjectList(out, idLimit, RegisteredObjects) == 0 && ::fsync(out.writeHandle) == 0;
+    out.Close(1);
+    if (!written || ::rename(pendingList.c_str(), name) != 0)
+        Fatal("Can not write output file %s\n", name);
+    pendingList.clear();
+}
+
+// A decimal integer typed on the console, as "%d" reads one: white space,
+// an optional sign, digits.
+int32_t ReadConsoleObjectID()
+{
+    std::printf("Please enter Object ID --> ");
+    std::fflush(stdout);
+    int c;
+    do
+        c = std::getchar();
+    while (c != EOF && std::isspace(c));
+    if (c == EOF)
+        Fatal("\nNo Object ID was entered!\n");
+    std::string text;
+    if (c == '+' || c == '-') {
+        text.push_back(char(c));
+        c = std::getchar();
+    }
+    while (c != EOF && std::isdigit(c)) {
+        text.push_back(char(c));
+        c = std::getchar();
+    }
+    if (text.empty() || !std::isdigit((unsigned char)text.back())) {
+        while (c != EOF && !std::isspace(c) && text.size() < kFileNameSize - 1) {
+            text.push_back(char(c));
+            c = std::getchar();
+        }
+        Fatal("\nObject ID %s is not a number!\n", text.c_str());
+    }
+    std::ungetc(c, stdin);
+    return int32_t(uint32_t(uint64_t(std::strtoll(text.c_str(), nullptr, 10))));
+}
+
+// -1 is the list's end mark: an object under it would hide every object
+// after it from the next reader of the list.
+void Register(const char* model, int32_t objectID, const char* description)
+{
+    if (objectID == kObjectListEnd)
+        Fatal("%s objectID (%d) can not be registered: it marks the end of the list!\n", model, objectID);
+    AddObject(model, objectID, description);
+}
+
+}  // namespace
+
+int ObjectRegistrarMain(int argc, char** argv)
+{
+    std::printf("\nModelLedger v1.0 by Dravik\n\n");
+    if (argc < 2) {
+        PrintLines(kUsage);
+        return 1;
+    }
+    Options o;
+    CopyName(o.input, sizeof o.input, argv[1]);
+    ReadOptions(argc, argv, o);
+
+    highestID = 0;
+    if (o.insert) {
+        int32_t idLimit = 0;
+        int32_t loaded = LoadObjectList(o.listName, RegisteredObjects, idLimit);
+        if (loaded == kListDamaged)
+            std::exit(1);
+        if (loaded == kListLoaded) {
+            highestID = AddOne(idLimit, -1);
+            for (ObjectRecord* r = RegisteredObjects.head; r; r = r->next)
+                if (r->objectID > highestID)
+                    highestID = r->objectID;
+        }
+    }
+
+    HandleFile out;
+    if (!OpenPendingList(out, o.listName))
+        Fatal("Can not open output file %s\n", o.listName);
+
+    char description[kDescriptionSize];
+    if (o.singleModel) {
+        int32_t objectID = ReadConsoleObjectID();
+        std::printf("Please enter Object Description --> ");
+        std::fflush(stdout);
+        ReadConsoleDescription(description);
+        Register(o.input, objectID, description);
+    } else {
+        StreamFile modelList;
+        if (!modelList.Open(o.input, 0))
+            Fatal("Can not open input file %s\n", o.input);
+        int32_t objectID;
+        char model[kFileNameSize];
+        while (!modelList.Eof() && ReadModelEntry(modelList, objectID, model) == 0) {
+            ReadListDescription(description, modelList);
+            Register(model, objectID, description);
+        }
+        modelList.Close(0);
+    }
+
+    CommitList(out, o.listName, AddOne(highestID, 1));
+    std::printf("Done\n");
+    return 0;
+}
