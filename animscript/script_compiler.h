@@ -20,7 +20,7 @@
 constexpr int32_t kScriptSymbolLimit = 500;   // variable indices
 constexpr int32_t kScriptCodeLimit = 10000;   // code entries, jump placeholders and labels counted
 constexpr int32_t kScriptNameSize = 80;       // a word or a number's text: at most 79 characters
-constexpr int32_t kScriptNestingLimit = 200;  // parse levels (statements and operands) open at once
+constexpr int32_t kScriptNestingLimit = 1000;  // parse levels (statements and operands) open at once
 
 // One declared variable index. Elements after the first of an array have an
 // empty name, so no lookup finds them.

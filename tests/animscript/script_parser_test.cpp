@@ -353,6 +353,8 @@ TEST(ScriptParser, LimitsAreRefused)
         Code("v[496];"),
         Code("a = " + Repeat("(", 150) + "a" + Repeat(")", 150) + ";"),
         Code(Repeat("IF (a) ", 90) + "a;"),
+        // a long ELSE IF chain, as hand-written scripts have
+        Code("IF (a) x=0;" + Repeat(" ELSE IF (a) x=1;", 300)),
     };
     for (const std::string& script : fits) {
         ScriptCompiler compiler;
