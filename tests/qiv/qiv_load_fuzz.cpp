@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animscript/script_block.h"
+#include "qim/dof_records.h"
 #include "qiv/qiv_file.h"
 #include "support/fuzz_file.h"
 
