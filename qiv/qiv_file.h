@@ -17,10 +17,15 @@
 //
 // Loading reads the file whole and checks it before it trusts any word: the
 // version 105, the stored size against the file's length, every offset and
-// count (each record lies inside the file, on a word boundary, in a block
-// where a record of its kind belongs, and shares no byte with another
-// record, which also rules out loops and shared subtrees), and every
-// reference between records. A file that fails a check is refused with null.
+// count (each record lies inside the file, on a word boundary, and shares no
+// byte with another record, which also rules out loops and shared subtrees),
+// and every reference between records: a DOF word names a record of the DOF
+// block, a node link a node, the DOF links form trees, a script block
+// pointer addresses the block's own arrays with room for its count, a vertex
+// names a coord, a corner reference a vertex, a dynamic table entry coords
+// and a polygon of the tree, and a chain bead that carries a polygon is a
+// polygon bead. A file that fails a check is refused with null. No walk
+// recurses, so a long list or a deep tree costs no stack.
 // An accepted file becomes the in-memory object the converter held before
 // writing: the header, its tables, the bead tree, the DOF block and the
 // script block as records with real pointers, all carved from one image that
@@ -34,6 +39,10 @@
 // and reserved[1] = 1 when the vertex has a normal (flag 0x01), else 0. A
 // vertex keeps its coordIndex: a 32-bit word cannot hold the address of its
 // coord, which is coordList + coordIndex (checked to lie in the coord list).
+// BSP plane (type 3) and matrix (type 14) beads come back without payload:
+// no file stores one. A count whose table word is 0 is kept as stored, with
+// a null table; so is the dynamic polygon count of a file without a dynamic
+// vertex table, whose dynamic polygon word is not read.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -54,7 +63,7 @@ struct DynamicPolygonEntry {
 
 // Filled while polygons are written: only polygons of the geometry tables'
 // polygon table carry the dynamic vertex flag, so 5000 entries are enough
-// for every object the converter reads.
+// for every object the converter reads (a save that would need more fails).
 struct DynamicPolygonList {
     int32_t count;
     DynamicPolygonEntry entries[MaxPolygonCount];
