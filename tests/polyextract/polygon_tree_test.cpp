@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,6 +213,9 @@ TEST_F(PolygonTree, PositionsAreXMinusZY)
         m.Header(c.revision).Palette();
         m.Vertex(1, 2, 3, c.opcode, c.length, c.flags);
         m.Vertex(0.1, -1e300, 1e300, c.opcode, c.length, c.flags);   // beyond float: infinities
+        // Just above the largest float rounds down to it; halfway to the next
+        // power of two rounds up to infinity.
+        m.Vertex(0x1.fffffe8p+127, 0x1.ffffffp+127, -0x1.fffffe8p+127, c.opcode, c.length, c.flags);
         Build(m);
         const FltVertex* v = VertexById(0);
         ASSERT_NE(v, nullptr);
@@ -222,6 +226,10 @@ TEST_F(PolygonTree, PositionsAreXMinusZY)
         EXPECT_EQ(w->x, 0.1f);
         EXPECT_EQ(w->y, -HUGE_VALF);
         EXPECT_EQ(w->z, -HUGE_VALF);
+        const FltVertex* u = VertexById(2);
+        EXPECT_EQ(u->x, FLT_MAX);
+        EXPECT_EQ(u->y, FLT_MAX);
+        EXPECT_EQ(u->z, HUGE_VALF);
         ResetPolygonTree();
     }
 }

@@ -63,13 +63,20 @@ bool IsStructureRecord(int16_t opcode)
 }
 
 // Rounds a double to float as the hardware would, without the undefined
-// conversion of values beyond the float range.
+// conversion of values beyond the float range. Values a little above the
+// largest float still round down to it; only from halfway to the next power
+// of two on does rounding give infinity.
 float ToFloat(double d)
 {
-    if (d > FLT_MAX)
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;   // FLT_MAX plus half its last place
+    if (d >= kRoundsToInfinity)
         return HUGE_VALF;
-    if (d < -FLT_MAX)
+    if (d <= -kRoundsToInfinity)
         return -HUGE_VALF;
+    if (d > FLT_MAX)
+        return FLT_MAX;
+    if (d < -FLT_MAX)
+        return -FLT_MAX;
     return float(d);
 }
 
