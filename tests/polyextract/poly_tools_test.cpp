@@ -271,11 +271,11 @@ TEST_F(PolyTools, FailuresEndWithStatus1AndKeepEarlierOutput)
         files += e.path().filename().string().find(".LOC.") != std::string::npos;
     EXPECT_EQ(files, 0);
 
-    // An output that cannot be put in place.
+    // An output name that cannot be written: said before anything is read.
     std::filesystem::create_directory(dir.File("m.C"));
     ToolRun r = Tool("PolyPoints", "m.flt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.console.find("Can not write output file m.C\n"), std::string::npos);
+    EXPECT_EQ(r.console, "Can not open output file m.C\n");
 }
 
 TEST_F(PolyTools, OverlongNamesAndLinesAreSkipped)

@@ -181,6 +181,12 @@ void RemovePendingOutput()
 
 bool CreateOutput(HandleFile& file, const char* name)
 {
+    // An existing output that could not be opened for writing (a folder, a
+    // file without write permission) is not replaced behind its back either:
+    // the run stops here, before anything is read.
+    struct stat st;
+    if (stat(name, &st) == 0 && (S_ISDIR(st.st_mode) || access(name, W_OK) != 0))
+        return false;
     std::snprintf(pendingOutput, sizeof pendingOutput, "%s.XXXXXX", name);
     int fd = mkstemp(pendingOutput);
     if (fd < 0) {
