@@ -5,30 +5,11 @@
 #include <unistd.h>
 
 #include "common/handle_file.h"
-#include "flt/flt_builder.h"
+#include "objectlist/model_files.h"
 #include "support/temp_dir.h"
 #include "tools/objectlist/model_registration.h"
 
 namespace {
-
-// OpenFlight records of a model's levels, by the old layouts.
-struct LodModel {
-    FltBuilder b;
-    LodModel() { b.Record(1, 260).Text(4, "db").U32(12, 1500); }
-    LodModel& Lod(double switchIn)
-    {
-        b.Record(73, 72).Text(4, "l1").F64(16, switchIn).F64(24, 0);
-        return *this;
-    }
-    LodModel& Ref(const std::string& path)
-    {
-        b.Record(63, 212).Text(4, path);
-        return *this;
-    }
-    LodModel& Group() { b.Record(2, 32).Text(4, "g1"); return *this; }
-    LodModel& Push() { b.Record(10, 4); return *this; }
-    LodModel& Pop() { b.Record(11, 4); return *this; }
-};
 
 struct Level {
     int32_t distance;

@@ -17,7 +17,12 @@ void MakeLevelQivName(LodEntry* entry)
 {
     char stem[kLodNameSize + 8];
     ReplaceExtension(entry->name, "QIV", stem);
-    CopyName(entry->name, kLodNameSize, stem);
+    // The field is cleared first, so that no byte of a longer old name stays
+    // behind the new one in the list.
+    char name[kLodNameSize];
+    CopyName(name, kLodNameSize, stem);
+    std::memset(entry->name, 0, kLodNameSize);
+    std::strcpy(entry->name, name);
 }
 
 void TakeLevelValues(ObjectRecord* record, const ObjectData* image)

@@ -1,0 +1,3 @@
+#include "tools/objectlist/object_registrar.h"
+
+int main(int argc, char** argv) { return ObjectRegistrarMain(argc, argv); }
