@@ -223,6 +223,11 @@ TEST(ColorReaders, HeaderEntries)
          {0xFF0000FF, P(1)}, 0, "Can not find 'NOPE'"},
         {"Dyna does not end the header", Object(top, beads, redVertex, "Dyna dv.txt Vert V Bead TOP ZZZZ"),
          {0xFF0000FF, P(1)}, 0, ""},
+        {"a header that ends at Dyna without ZZZZ ends at the next section",
+         Object(top, beads, redVertex, "Vert V Bead TOP Dyna dv.txt Other"), {0xFF0000FF, P(1)}, 0, ""},
+        {"or at the end of the file",
+         Qim({{"V", redVertex}, {"TOP", top}, {"A", Poly(1)}, {"HeaderBead", "Vert V Bead TOP Dyna dv.txt"}}),
+         {0xFF0000FF, P(1)}, 0, ""},
         {"no HeaderBead section", Qim({{"headerbead", "Vert V Bead TOP ZZZZ"}}), {}, 1,
          "Unexpected end of file! Can not find 'HeaderBead'!\nProblem reading header file!\n"},
         {"no vertex section", Object(top, beads, redVertex, "Bead TOP ZZZZ"), {}, 1, "Problem reading vertices list!\n"},
@@ -300,7 +305,8 @@ TEST(ColorReaders, BeadNodeTree)
     ASSERT_NE(ColorQimText.Open(name.c_str(), 0), nullptr);
     ClearQimTextError();
     ColorScan.beadError = 0;
-    ColorScan.beadEntries = 0;
+    ColorScan.tokensRead = 0;
+    ColorScan.tokenLimit = ScanTokenLimit(0);
     int32_t top = FindSection(ColorQimText, "TOP");
     ASSERT_GE(top, 0);
     ColorQimText.Seek(top, 0);
@@ -368,22 +374,41 @@ TEST(ColorReaders, DeepTreesUpToTheNestingLimit)
     EXPECT_NE(tooDeep.output.find("nested more than 1000 levels deep"), std::string::npos);
 }
 
-// Each level's list names the next level twice: 2^22 entries in all, far
-// more than any object has; the reader gives up at its entry limit.
-TEST(ColorReaders, TreesThatWouldTakeForEverEnd)
+// Trees whose lists name the same sections over and over: each entry reads
+// its sections again, so a small file would take for ever. The reader stops
+// once it has read many times the file.
+std::string Branching(int levels, const std::string& polygon)
 {
-    Sections beads = {{"A", Poly(1)}};
-    const int levels = 22;
+    Sections beads = {{"A", polygon}};
     for (int i = 0; i < levels; i++) {
         std::string next = i + 1 < levels ? "L" + std::to_string(i + 1) : "0";
         beads.push_back({"L" + std::to_string(i), "Bead A Chil " + next + " Bead A Chil " + next + " ZZZZ"});
     }
+    return Object("Bead A Chil L0 ZZZZ", beads);
+}
+
+TEST(ColorReaders, TreesThatWouldTakeForEverEnd)
+{
+    std::string heavy = "Name A x Poly x 0 Colo 1 0 0 255";
+    for (int i = 0; i < 5000; i++)
+        heavy += " Obje 1";
+    heavy += " ZZZZ";
+    struct {
+        const char* what;
+        std::string qim;
+    } cases[] = {
+        {"2^22 entries of one small polygon", Branching(22, Poly(1))},
+        {"4096 entries of one polygon of 10000 tokens", Branching(12, heavy)},
+    };
     TempDir dir;
-    ScanRun run = ScanQim(dir, Object("Bead A Chil L0 ZZZZ", beads));
-    EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(run.colors, std::vector<uint32_t>{P(1)});
-    EXPECT_EQ(run.output, "More than 250000 bead list entries! The bead lists name their sections over and over.\n"
-                          "Problem reading data file!\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScanRun run = ScanQim(dir, c.qim);
+        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.colors, std::vector<uint32_t>{P(1)});
+        EXPECT_EQ(run.output, "Bead tree too large to read! Its lists name their sections over and over.\n"
+                              "Problem reading data file!\n");
+    }
 }
 
 } // namespace

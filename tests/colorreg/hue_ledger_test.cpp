@@ -243,11 +243,17 @@ TEST(HueLedger, AFailedWriteLeavesTheOldList)
 TEST(HueLedger, AnInterruptedRunLeavesTheOldList)
 {
     TempDir dir;
-    Sections beads = {{"HeaderBead", "Vert V Bead L0 ZZZZ"}, {"V", "ZZZZ"}, {"A", "Name A x Poly x 0 Colo 1 2 3 4 ZZZZ"}};
-    for (int i = 0; i < 17; i++) {
-        std::string next = i + 1 < 17 ? "L" + std::to_string(i + 1) : "0";
-        beads.push_back({"L" + std::to_string(i), "Bead A Chil " + next + " Bead A Chil " + next + " ZZZZ"});
+    std::string top;
+    Sections beads = {{"HeaderBead", "Vert V Bead TOP ZZZZ"}, {"V", "ZZZZ"}};
+    for (uint32_t i = 0; i < 100000; i++) {
+        std::string name = "P" + std::to_string(i);
+        top += "Bead " + name + " Chil 0\n";
+        uint32_t c = i * 2654435761u;   // distinct colors in no order
+        beads.push_back({name, "Name " + name + " x Poly x 0 Colo " + std::to_string(c & 255) + " " +
+                                   std::to_string(c >> 8 & 255) + " " + std::to_string(c >> 16 & 255) + " " +
+                                   std::to_string(c >> 24) + " ZZZZ"});
     }
+    beads.push_back({"TOP", top + "ZZZZ"});
     dir.Write("big.qim", Qim(beads));
     dir.Write("color.lst", ColorList({1, 2}));
     pid_t pid = ::fork();

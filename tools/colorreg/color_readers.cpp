@@ -14,7 +14,7 @@
 #include "qim/color_list.h"
 #include "tools/colorreg/color_registrar.h"
 
-ColorScanState ColorScan = {-1, -1, 0, nullptr, 0, nullptr, 0};
+ColorScanState ColorScan = {-1, -1, 0, nullptr, 0, nullptr, 0, ScanTokenLimit(0)};
 QimStream ColorQimText;
 
 namespace {
@@ -23,6 +23,33 @@ namespace {
 // deeply nested tree costs little stack per level.
 char Token[QimTokenSize];
 char BeadName[QimTokenSize];
+
+// Every read of the QIM text is counted, so that a bead tree whose lists name
+// their sections over and over can be stopped when it has read many times
+// the file.
+int32_t NextToken(char* token)
+{
+    ColorScan.tokensRead++;
+    return ReadToken(ColorQimText, token);
+}
+
+int32_t NextListToken(char* token)
+{
+    ColorScan.tokensRead++;
+    return ReadListToken(ColorQimText, token);
+}
+
+int32_t NextInt(int32_t& value)
+{
+    ColorScan.tokensRead++;
+    return ReadInt(ColorQimText, value);
+}
+
+int32_t NextFloat(float& value)
+{
+    ColorScan.tokensRead++;
+    return ReadFloat(ColorQimText, value);
+}
 
 void UpperCase(char* text)
 {
@@ -33,14 +60,14 @@ void UpperCase(char* text)
 void DropToken()
 {
     char dropped[QimTokenSize];
-    ReadToken(ColorQimText, dropped);
+    NextToken(dropped);
 }
 
 void DropFloats(int32_t count)
 {
     float value = 0.0f;
     for (int32_t i = 0; i < count; i++)
-        ReadFloat(ColorQimText, value);
+        NextFloat(value);
 }
 
 // A "%d" read that fails leaves its text in place, so every later one fails
@@ -50,7 +77,7 @@ void DropInts(int32_t count)
 {
     int32_t value = 0;
     for (int32_t i = 0; i < count; i++)
-        if (ReadInt(ColorQimText, value) != 1)
+        if (NextInt(value) != 1)
             return;
 }
 
@@ -58,8 +85,30 @@ void DropInts(int32_t count)
 
 // --- header -----------------------------------------------------------------
 
+namespace {
+
+// The converter's header ends at its first Dyna entry, so a header may end
+// there without ZZZZ. The registrar reads on after Dyna for the entries that
+// follow it, but only as far as the header section reaches: the next
+// section's marker line, or the end of the file, ends the header as ZZZZ
+// would. Read on, the next sections' tokens would be taken for header
+// entries (VertexNum for Vert) and the file's colors lost.
+bool HeaderGoesOn(bool afterDyna)
+{
+    if (!afterDyna)
+        return true;
+    int32_t at = ColorQimText.Tell();
+    char next[QimTokenSize];
+    bool cut;
+    bool more = ScanToken(ColorQimText, next, &cut) == 1 && std::strncmp(next, "====", 4) != 0;
+    ColorQimText.Seek(at, 0);
+    return more;
+}
+
+} // namespace
+
 // HeaderBead: Anim, Disa, Dyna and Text name things the registrar does not
-// need; Dyna does not end the header here (the converter stops at it).
+// need; Dyna does not end the header here.
 int32_t ReadHeaderColors()
 {
     int32_t at = FindSection(ColorQimText, "HeaderBead");
@@ -68,13 +117,17 @@ int32_t ReadHeaderColors()
     ColorQimText.Seek(at, 0);
     char token[QimTokenSize];
     char value[QimTokenSize];
-    while (ReadListToken(ColorQimText, token)) {
+    bool afterDyna = false;
+    while (HeaderGoesOn(afterDyna) && NextListToken(token)) {
         switch (KeyWord(token)) {
+        case KeyWord("Dyna"):
+            afterDyna = true;
+            NextToken(value);
+            break;
         case KeyWord("Anim"):
         case KeyWord("Disa"):
-        case KeyWord("Dyna"):
         case KeyWord("Text"):
-            ReadToken(ColorQimText, value);
+            NextToken(value);
             break;
         case KeyWord("Scal"):
             DropFloats(1);
@@ -83,15 +136,15 @@ int32_t ReadHeaderColors()
             DropInts(1);
             break;
         case KeyWord("Bead"):
-            if (ReadToken(ColorQimText, value))
+            if (NextToken(value))
                 ColorScan.beadSection = FindSection(ColorQimText, value);
             break;
         case KeyWord("Vert"):
-            if (ReadToken(ColorQimText, value))
+            if (NextToken(value))
                 ColorScan.vertexSection = FindSection(ColorQimText, value);
             break;
         case KeyWord("Patc"):
-            return ReadToken(ColorQimText, value) ? ReadPatchColors(value) : 1;
+            return NextToken(value) ? ReadPatchColors(value) : 1;
         default:
             break;
         }
@@ -192,36 +245,36 @@ int32_t ReadVertexColors()
     ColorQimText.Seek(ColorScan.vertexSection, 0);
     char token[QimTokenSize];
     int32_t count = 0;
-    while (ReadListToken(ColorQimText, token))
+    while (NextListToken(token))
         if (IsWholeToken(token, "VertexNum") && count < INT32_MAX)
             count++;
     if (QimTextError != 0)
         return -2;
 
     ColorQimText.Seek(ColorScan.vertexSection, 0);
-    ReadToken(ColorQimText, token);
+    NextToken(token);
     float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int32_t k = 0; k < count && QimTextError == 0; k++) {
         if (IsKeyword(token, "Vert")) {
             DropInts(1);
-            ReadToken(ColorQimText, token);
+            NextToken(token);
         }
         if (IsKeyword(token, "Coor")) {
             DropFloats(3);
-            ReadToken(ColorQimText, token);
+            NextToken(token);
         }
         if (IsKeyword(token, "Norm")) {
             DropFloats(3);
-            ReadToken(ColorQimText, token);
+            NextToken(token);
         }
         if (IsKeyword(token, "Text")) {
             DropFloats(2);
-            ReadToken(ColorQimText, token);
+            NextToken(token);
         }
         if (IsKeyword(token, "Colo")) {
             for (float& c : color)
-                ReadFloat(ColorQimText, c);
-            ReadToken(ColorQimText, token);
+                NextFloat(c);
+            NextToken(token);
             RegisterColor(PackFloatColor(color[0], color[1], color[2], color[3]));
         }
     }
@@ -239,12 +292,10 @@ static_assert(InverseOf65535 == 0x1.000100p-16f);
 Bead* ReadBeadList(int32_t level);
 
 // The first stop of a guard is reported; every list then ends.
-void RefuseTree(const char* format, int32_t limit)
+void RefuseTree(const char* text)
 {
-    if ((ColorScan.beadError & BeadTreeRefused) == 0) {
-        std::printf(format, limit);
-        std::printf("\n");
-    }
+    if ((ColorScan.beadError & BeadTreeRefused) == 0)
+        std::printf("%s\n", text);
     ColorScan.beadError |= BeadTreeRefused;
 }
 
@@ -261,7 +312,7 @@ bool MissingSection()
 // list and its nodes dropped; the stream comes back to the attribute list.
 bool ReadSubfaces(int32_t level)
 {
-    if (!ReadToken(ColorQimText, Token))
+    if (!NextToken(Token))
         return false;
     int32_t back = ColorQimText.Tell();
     int32_t at = FindSection(ColorQimText, Token);
@@ -282,17 +333,17 @@ bool ReadPolygonColors(int32_t level)
 {
     DropToken();
     int32_t corners = 0;
-    ReadInt(ColorQimText, corners);
+    NextInt(corners);
     DropInts(corners);
     int32_t rgba[4] = {0, 0, 0, 0};
     int32_t tran = 0;
     PackedColor color = 0;
     float transparency = 0.0f;
-    while (ReadListToken(ColorQimText, Token)) {
+    while (NextListToken(Token)) {
         switch (KeyWord(Token)) {
         case KeyWord("Colo"):
             for (int32_t& c : rgba)
-                ReadInt(ColorQimText, c);
+                NextInt(c);
             color = PackIntColor(rgba[0], rgba[1], rgba[2], rgba[3]);
             break;
         case KeyWord("Obje"):
@@ -302,7 +353,7 @@ bool ReadPolygonColors(int32_t level)
             DropInts(2);
             break;
         case KeyWord("Tran"):
-            ReadInt(ColorQimText, tran);
+            NextInt(tran);
             transparency = float(tran & 0xFFFF) * InverseOf65535;
             break;
         case KeyWord("Subf"):
@@ -327,9 +378,9 @@ bool ReadInfoRecord(int32_t level)
 {
     DropToken();
     int32_t count = 0;
-    ReadInt(ColorQimText, count);
+    NextInt(count);
     DropInts(count);
-    while (ReadListToken(ColorQimText, Token)) {
+    while (NextListToken(Token)) {
         switch (KeyWord(Token)) {
         case KeyWord("Colo"):
             DropInts(4);
@@ -369,7 +420,7 @@ const DofKeyword DofKeywords[] = {
 
 void DropDofList()
 {
-    while (ReadListToken(ColorQimText, Token))
+    while (NextListToken(Token))
         for (const DofKeyword& k : DofKeywords)
             if (IsWholeToken(Token, k.name)) {
                 DropFloats(k.floats);
@@ -421,7 +472,7 @@ enum EntryRead { EntryDone, EntryInclude, EntryFailed };
 // include, *include is the position of the included list.
 EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
 {
-    if (!ReadToken(ColorQimText, Token))
+    if (!NextToken(Token))
         return EntryFailed;
     int32_t afterName = ColorQimText.Tell();
     int32_t at = FindSection(ColorQimText, Token);
@@ -430,7 +481,7 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
         return EntryFailed;
     }
     ColorQimText.Seek(at, 0);
-    if (!ReadToken(ColorQimText, Token))
+    if (!NextToken(Token))
         return EntryFailed;
     // An include: the included section's list becomes the rest of the chain,
     // and the entry's own Chil part and the outer list are never read.
@@ -440,10 +491,10 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
     }
     uint32_t type = 0;
     if (IsKeyword(Token, "Name")) {
-        ReadToken(ColorQimText, BeadName);
+        NextToken(BeadName);
         UpperCase(BeadName);   // the converter's name rules would test it; unused here
         DropToken();
-        if (ReadToken(ColorQimText, Token))
+        if (NextToken(Token))
             type = KeyWord(Token);
     }
     if (type == KeyWord("Poly")) {
@@ -459,9 +510,9 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
         return EntryFailed;
 
     ColorQimText.Seek(afterName, 0);
-    if (!ReadToken(ColorQimText, Token) || !IsKeyword(Token, "Chil"))
+    if (!NextToken(Token) || !IsKeyword(Token, "Chil"))
         return EntryDone;
-    if (!ReadToken(ColorQimText, Token) || Token[0] == '0')
+    if (!NextToken(Token) || Token[0] == '0')
         return EntryDone;
     int32_t back = ColorQimText.Tell();
     int32_t child = FindSection(ColorQimText, Token);
@@ -488,18 +539,16 @@ Bead* ReadBeadList(int32_t level)
     Bead** link = &first;
     for (;;) {
         if (level > MaxBeadNesting) {
-            RefuseTree("Bead lists nested more than %d levels deep! A bead list may include itself or name its own "
-                       "ancestor.",
-                       MaxBeadNesting);
+            RefuseTree("Bead lists nested more than 1000 levels deep! A bead list may include itself or name its own "
+                       "ancestor.");
             break;
         }
-        if (TreeRefused() || !ReadToken(ColorQimText, Token) || !IsKeyword(Token, "Bead"))
-            break;
-        if (++ColorScan.beadEntries > MaxBeadEntries) {
-            RefuseTree("More than %d bead list entries! The bead lists name their sections over and over.",
-                       MaxBeadEntries);
+        if (ColorScan.tokensRead > ColorScan.tokenLimit) {
+            RefuseTree("Bead tree too large to read! Its lists name their sections over and over.");
             break;
         }
+        if (TreeRefused() || !NextToken(Token) || !IsKeyword(Token, "Bead"))
+            break;
         Bead* bead = NewRecord<Bead>();
         if (bead == nullptr) {
             std::printf("Can not allocate bead memory\n");

@@ -36,7 +36,8 @@ void ClearScanState()
     ColorScan.patches = nullptr;
     ColorScan.patchCount = 0;
     ColorScan.beads = nullptr;
-    ColorScan.beadEntries = 0;
+    ColorScan.tokensRead = 0;
+    ColorScan.tokenLimit = ScanTokenLimit(0);
     ClearQimTextError();
 }
 
@@ -45,12 +46,6 @@ void FreeScanState()
     std::free(ColorScan.patches);
     FreeBeadNodes(ColorScan.beads);
     ClearScanState();
-}
-
-bool IsRegular(const char* name)
-{
-    struct stat st;
-    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string LowerCase(const char* name)
@@ -190,9 +185,11 @@ void RegisterFolder()
 int32_t RegisterQimColors(const char* fileName)
 {
     std::string found = ResolveReadName(fileName);
-    if (!IsRegular(found.c_str()) || ColorQimText.Open(found.c_str(), 0) == nullptr)
+    struct stat st;
+    if (::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ColorQimText.Open(found.c_str(), 0) == nullptr)
         return 1;
     ClearScanState();
+    ColorScan.tokenLimit = ScanTokenLimit(st.st_size);
     const char* problem = nullptr;
     if (ReadHeaderColors() != 0)
         problem = "Problem reading header file!\n";

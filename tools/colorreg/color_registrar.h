@@ -33,11 +33,15 @@ enum : int32_t {
 
 // Guards against bead trees that would never end (a list that includes
 // itself, a child section naming its own ancestor) or would take for ever (a
-// few sections named over and over). Both lie far beyond any object that
-// the converter can take: at most 5000 polygons, and objects nest a few
-// dozen levels deep.
-constexpr int32_t MaxBeadNesting = 1000;       // child, subface and include levels
-constexpr int32_t MaxBeadEntries = 250000;     // bead list entries in one file
+// few sections named over and over, each entry reading them again). A real
+// object nests a few dozen levels deep and reads each section about once, so
+// both lie far beyond any object the converter can take.
+constexpr int32_t MaxBeadNesting = 1000;   // child, subface and include levels
+static_assert(MaxBeadNesting == 1000, "the nesting message names the limit");
+
+// The tokens a file's scan may read: 8 times as many as the file has bytes
+// (a token and its separator take 2 at least), and 250000 more.
+constexpr int64_t ScanTokenLimit(int64_t fileSize) { return 250000 + 8 * fileSize; }
 
 // What the scan of one QIM file keeps; cleared before each file and freed
 // after it.
@@ -48,7 +52,8 @@ struct ColorScanState {
     PatchRecord* patches;      // std::free
     int32_t patchCount;
     Bead* beads;               // the file's bead node tree
-    int32_t beadEntries;       // entries read so far
+    int64_t tokensRead;        // reads of the QIM text so far
+    int64_t tokenLimit;        // ScanTokenLimit of the file's size
 };
 
 extern ColorScanState ColorScan;

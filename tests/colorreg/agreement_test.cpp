@@ -1,0 +1,170 @@
+// The registrar and the converter must agree: every color the converter
+// looks up for a QIM file must be in the list that HueLedger writes for it,
+// or the converter warns and stores color 0.
+//
+// Until the converter runs end to end, each fixture's registered list is
+// checked against an independent scan of the fixture that works from the
+// file's content alone (every vertex Colo of the vertex section, every
+// polygon section's final color, every patch record) without walking the
+// bead tree; the fixtures are objects in which every polygon section is
+// reached. When the converter is built, its own lookups join the check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "qim_fixture.h"
+
+using namespace colorreg;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folders of QIM fixtures the check runs over; every *.qim file of each,
+// with its side files beside it.
+const char* const FixtureFolders[] = {
+    GF_SOURCE_DIR "/tests/colorreg/fixtures",
+};
+
+std::vector<std::string> Tokens(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;)
+        tokens.push_back(t);
+    return tokens;
+}
+
+bool Starts(const std::string& token, const char* prefix) { return token.rfind(prefix, 0) == 0; }
+
+// Section name -> its tokens up to the next marker line (first one wins).
+std::map<std::string, std::vector<std::string>> SectionsOf(const std::string& file)
+{
+    std::map<std::string, std::vector<std::string>> sections;
+    std::ifstream in(file);
+    std::string line, body;
+    bool inSection = false;
+    auto close = [&] {
+        std::vector<std::string> tokens = Tokens(body);
+        if (inSection && !tokens.empty())
+            sections.emplace(tokens[0], std::vector<std::string>(tokens.begin() + 1, tokens.end()));
+        body.clear();
+    };
+    while (std::getline(in, line)) {
+        if (Starts(line, "====")) {
+            close();
+            inSection = true;
+        } else {
+            body += line + "\n";
+        }
+    }
+    close();
+    return sections;
+}
+
+std::set<uint32_t> IndependentScan(const std::string& folder, const std::string& file)
+{
+    std::set<uint32_t> colors;
+    auto sections = SectionsOf(folder + "/" + file);
+    std::string vertexSection, patchFile;
+    for (size_t i = 0; i + 1 < sections["HeaderBead"].size(); i++) {
+        const std::string& t = sections["HeaderBead"][i];
+        if (Starts(t, "ZZZZ"))
+            break;
+        if (Starts(t, "Vert"))
+            vertexSection = sections["HeaderBead"][i + 1];
+        if (Starts(t, "Patc"))
+            patchFile = sections["HeaderBead"][i + 1];
+    }
+    if (!patchFile.empty()) {
+        std::vector<std::string> t = Tokens(ReadBytes(folder + "/" + patchFile));
+        for (size_t i = 0; i + 5 < t.size() && t[i] != "-1"; i += 6)
+            colors.insert(PackFloatColor(std::stof(t[i + 2]), std::stof(t[i + 3]), std::stof(t[i + 4]), std::stof(t[i + 5])));
+    }
+    const std::vector<std::string>& v = sections[vertexSection];
+    for (size_t i = 0; i + 4 < v.size(); i++)
+        if (v[i] == "Colo")
+            colors.insert(PackFloatColor(std::stof(v[i + 1]), std::stof(v[i + 2]), std::stof(v[i + 3]), std::stof(v[i + 4])));
+    for (const auto& [name, t] : sections) {
+        if (t.size() < 4 || t[0] != "Name" || !Starts(t[3], "Poly"))
+            continue;
+        uint32_t color = 0;
+        int32_t tran = 0;
+        for (size_t i = 4; i < t.size() && !Starts(t[i], "ZZZZ"); i++) {
+            if (t[i] == "Colo" && i + 4 < t.size())
+                color = PackIntColor(std::stoi(t[i + 1]), std::stoi(t[i + 2]), std::stoi(t[i + 3]), std::stoi(t[i + 4]));
+            if (t[i] == "Tran" && i + 1 < t.size())
+                tran = std::stoi(t[i + 1]) & 0xFFFF;
+        }
+        if (tran != 0)
+            color = (color & 0x00FFFFFF) | uint32_t(float(tran) * (1.0f / 65535.0f) * 255.0) << 24;
+        colors.insert(color);
+    }
+    return colors;
+}
+
+std::vector<uint32_t> ListColors(const std::string& bytes)
+{
+    std::vector<uint32_t> colors;
+    if (bytes.size() < 4)
+        return colors;
+    uint32_t count = GetLE32(reinterpret_cast<const uint8_t*>(bytes.data()));
+    EXPECT_EQ(bytes.size(), 4 + size_t(count) * 4);
+    for (size_t i = 4; i + 4 <= bytes.size(); i += 4)
+        colors.push_back(GetLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + i));
+    return colors;
+}
+
+std::vector<std::string> QimFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().extension() == ".qim")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ColorAgreement, EveryFixtureColorIsListed)
+{
+    size_t fixtures = 0;
+    for (const char* folder : FixtureFolders) {
+        for (const std::string& qim : QimFiles(folder)) {
+            SCOPED_TRACE(std::string(folder) + "/" + qim);
+            fixtures++;
+            TempDir dir;
+            fs::copy(folder, dir.path, fs::copy_options::recursive);
+            ToolRun run = HueLedger(dir, "color.lst " + qim);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, "Registering " + qim + " color\n");
+            std::vector<uint32_t> listed = ListColors(ReadBytes(dir.File("color.lst")));
+            std::set<uint32_t> unique(listed.begin(), listed.end());
+            EXPECT_EQ(unique.size(), listed.size()) << "a color is listed twice";
+            EXPECT_EQ(unique, IndependentScan(folder, qim));
+        }
+    }
+    EXPECT_GT(fixtures, 0u);
+}
+
+// All fixtures of a folder in one run: every color of each, each once.
+TEST(ColorAgreement, OneRunOverAFolderListsTheUnion)
+{
+    for (const char* folder : FixtureFolders) {
+        TempDir dir;
+        fs::copy(folder, dir.path, fs::copy_options::recursive);
+        ASSERT_EQ(HueLedger(dir, "color.lst").status, 0);
+        std::vector<uint32_t> listed = ListColors(ReadBytes(dir.File("color.lst")));
+        std::set<uint32_t> want;
+        for (const std::string& qim : QimFiles(folder))
+            for (uint32_t c : IndependentScan(folder, qim))
+                want.insert(c);
+        std::set<uint32_t> unique(listed.begin(), listed.end());
+        EXPECT_EQ(unique.size(), listed.size());
+        EXPECT_EQ(unique, want);
+    }
+}
+
+} // namespace
