@@ -539,8 +539,12 @@ Bead* ReadBeadList(int32_t level)
     Bead** link = &first;
     for (;;) {
         if (level > MaxBeadNesting) {
-            RefuseTree("Bead lists nested more than 1000 levels deep! A bead list may include itself or name its own "
-                       "ancestor.");
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Bead lists nested more than %d levels deep! A bead list may include itself or name its "
+                          "own ancestor.",
+                          MaxBeadNesting);
+            RefuseTree(text);
             break;
         }
         if (ColorScan.tokensRead > ColorScan.tokenLimit) {

@@ -28,7 +28,7 @@ struct PatchRecord {
 // Bits of ColorScanState::beadError.
 enum : int32_t {
     BeadSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadTreeRefused = 0x2,      // the tree is nested too deep or has too many entries
+    BeadTreeRefused = 0x2,      // the tree nests too deep or reads too much (guards below)
 };
 
 // Guards against bead trees that would never end (a list that includes
@@ -37,7 +37,6 @@ enum : int32_t {
 // object nests a few dozen levels deep and reads each section about once, so
 // both lie far beyond any object the converter can take.
 constexpr int32_t MaxBeadNesting = 1000;   // child, subface and include levels
-static_assert(MaxBeadNesting == 1000, "the nesting message names the limit");
 
 // The tokens a file's scan may read: 8 times as many as the file has bytes
 // (a token and its separator take 2 at least), and 250000 more.
