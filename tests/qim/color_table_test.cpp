@@ -87,6 +87,12 @@ TEST(ColorLookupTest, SearchFindsEveryColorHeldAndNoOther)
         }
     }
     EXPECT_EQ(SearchColorTable(nullptr, 0, 0), -1);
+
+    // A list that holds a color twice: the probes decide which position is
+    // found. A probe above the color moves hi to mid, not below it, so the
+    // second 5 is met before the first.
+    const ColorEntry twice[] = {{0, 5}, {1, 5}, {2, 9}, {3, 9}, {4, 9}};
+    EXPECT_EQ(SearchColorTable(twice, 5, 5), 1);
 }
 
 TEST(ColorLookupTest, SeventeenthColorTakesSlotZero)
