@@ -149,6 +149,30 @@ TEST(ColorAgreement, EveryFixtureColorIsListed)
     EXPECT_GT(fixtures, 0u);
 }
 
+// QIM files written with CR LF line ends (and their side files) give the
+// same list.
+TEST(ColorAgreement, CrLfFixturesGiveTheSameList)
+{
+    for (const char* folder : FixtureFolders) {
+        for (const std::string& qim : QimFiles(folder)) {
+            SCOPED_TRACE(std::string(folder) + "/" + qim);
+            TempDir plain, crlf;
+            fs::copy(folder, plain.path, fs::copy_options::recursive);
+            for (const auto& e : fs::directory_iterator(folder)) {
+                if (!e.is_regular_file())
+                    continue;
+                std::string text = ReadBytes(e.path().string()), out;
+                for (char c : text)
+                    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                crlf.Write(e.path().filename().string(), out);
+            }
+            ASSERT_EQ(HueLedger(plain, "color.lst " + qim).status, 0);
+            ASSERT_EQ(HueLedger(crlf, "color.lst " + qim).status, 0);
+            EXPECT_EQ(ReadBytes(crlf.File("color.lst")), ReadBytes(plain.File("color.lst")));
+        }
+    }
+}
+
 // All fixtures of a folder in one run: every color of each, each once.
 TEST(ColorAgreement, OneRunOverAFolderListsTheUnion)
 {
