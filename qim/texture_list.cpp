@@ -8,6 +8,10 @@
 TextureEntry* TextureEntryTable = nullptr;
 int32_t TextureEntryCount = 0;
 
+// One past the highest slot in use: a list may state a huge count for a few
+// records, and a lookup need not walk the empty tail.
+static int32_t TextureEntriesUsed = 0;
+
 bool ReadTextureListCount(HandleFile& file, int32_t& count)
 {
     count = file.ReadInt();
@@ -31,6 +35,7 @@ void FreeTextureList()
     std::free(TextureEntryTable);
     TextureEntryTable = nullptr;
     TextureEntryCount = 0;
+    TextureEntriesUsed = 0;
 }
 
 int32_t LoadTextureList(const char* fileName)
@@ -49,6 +54,7 @@ int32_t LoadTextureList(const char* fileName)
 
     TextureListRecord record;
     int32_t got;
+    int32_t used = 0;
     while ((got = ReadTextureListRecord(file, record)) == kTextureRecordRead) {
         // The format allows no index outside the table; such a record names
         // no slot, so it is passed over.
@@ -56,6 +62,8 @@ int32_t LoadTextureList(const char* fileName)
             continue;
         std::memcpy(table[record.index].name, record.name, kTextureNameSize);
         table[record.index].inUse = 1;
+        if (record.index >= used)
+            used = record.index + 1;
     }
     if (got == kTextureListCut) {
         // A list without its end mark may have lost records; none of it is
@@ -65,12 +73,13 @@ int32_t LoadTextureList(const char* fileName)
     }
     TextureEntryTable = table;
     TextureEntryCount = count;
+    TextureEntriesUsed = used;
     return kTextureListLoaded;
 }
 
 int32_t FindTexture(const char* name)
 {
-    for (int32_t i = 0; i < TextureEntryCount; i++) {
+    for (int32_t i = 0; i < TextureEntriesUsed; i++) {
         const TextureEntry& e = TextureEntryTable[i];
         if (e.inUse && std::strncmp(e.name, name, kTextureNameSize) == 0)
             return i;

@@ -61,3 +61,16 @@ TEST(TextureList, DamagedListsLeaveTheTableEmpty)
     EXPECT_EQ(LoadTextureList(dir.File("missing.lst").c_str()), kTextureListNotOpened);
     EXPECT_EQ(TextureEntryTable, nullptr);
 }
+
+TEST(TextureList, LookupsReachTheLastSlotOfASparseList)
+{
+    TempDir dir;
+    std::string file = dir.Write("sparse.lst", List(100000, {{3, "near.gif"}, {99999, "far.gif"}}));
+    ASSERT_EQ(LoadTextureList(file.c_str()), kTextureListLoaded);
+    EXPECT_EQ(FindTexture("near.gif"), 3);
+    EXPECT_EQ(FindTexture("far.gif"), 99999);
+    EXPECT_EQ(FindTexture("none.gif"), -1);
+    ASSERT_EQ(LoadTextureList(dir.Write("short.lst", List(100000, {{3, "near.gif"}})).c_str()), kTextureListLoaded);
+    EXPECT_EQ(FindTexture("far.gif"), -1);   // nothing left over from the list before
+    FreeTextureList();
+}
