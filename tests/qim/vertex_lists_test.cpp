@@ -218,6 +218,10 @@ TEST_F(VertexListsTest, DynamicVerticesAndRemovedPolygons)
     EXPECT_EQ(removed->vertices[1], 1);
     EXPECT_EQ(removed->vertices[3], 0);
     EXPECT_EQ(removed->flags, 0u);
+    // Out of use, the entry is no longer the table's to free.
+    delete PolygonTable[2].bead;
+    FreePolygon(removed);
+    PolygonTable[2] = {nullptr, 0};
 }
 
 TEST_F(VertexListsTest, NoPolygonsGiveEmptyLists)
