@@ -56,6 +56,20 @@ void ReadFloats(StreamFile& text, float* values, int32_t count)
 
 void DropToken(StreamFile& text) { NextToken(text, BeadToken); }
 
+// The first box or sphere bead read while the radius is still 0 (or -0.0)
+// sets the object's box and radius.
+void SetBoundsOnce(QimObject& object, const float min[3], const float max[3], float radius)
+{
+    ObjectData* header = object.header;
+    if (ReadStopped() || header->radius != 0.0f)
+        return;
+    for (int axis = 0; axis < 3; axis++) {
+        header->boxMin[axis] = min[axis];
+        header->boxMax[axis] = max[axis];
+    }
+    header->radius = radius;
+}
+
 // --- the DOF local frame ---------------------------------------------------------
 
 // Every component is held as float32; each difference, cross product
@@ -250,8 +264,6 @@ bool ReadMatrixBead(QimObject& object, Bead* bead)
     return true;
 }
 
-// The first box or sphere bead read while the radius is still 0 sets the
-// object's box and radius.
 // sphe := token radius
 bool ReadSphereBead(QimObject& object, Bead* bead)
 {
@@ -262,15 +274,9 @@ bool ReadSphereBead(QimObject& object, Bead* bead)
     bead->data.sphere = sphere;
     DropToken(object.qimText);
     NextFloat(object.qimText, sphere->radius);
-    ObjectData* header = object.header;
     float r = sphere->radius;
-    if (!ReadStopped() && header->radius == 0.0f) {
-        for (int axis = 0; axis < 3; axis++) {
-            header->boxMax[axis] = r;
-            header->boxMin[axis] = -r;
-        }
-        header->radius = r;
-    }
+    const float min[3] = {-r, -r, -r}, max[3] = {r, r, r};
+    SetBoundsOnce(object, min, max, r);
     return true;
 }
 
@@ -286,14 +292,7 @@ bool ReadBoxBead(QimObject& object, Bead* bead)
     ReadFloats(object.qimText, box->min, 3);
     DropToken(object.qimText);
     ReadFloats(object.qimText, box->max, 3);
-    ObjectData* header = object.header;
-    if (!ReadStopped() && header->radius == 0.0f) {
-        for (int axis = 0; axis < 3; axis++) {
-            header->boxMin[axis] = box->min[axis];
-            header->boxMax[axis] = box->max[axis];
-        }
-        header->radius = QimObject::BoxRadius(box->max, box->min);
-    }
+    SetBoundsOnce(object, box->min, box->max, QimObject::BoxRadius(box->max, box->min));
     return true;
 }
 

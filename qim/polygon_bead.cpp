@@ -200,21 +200,16 @@ bool ReadPolygonAttributes(QimObject& object, Polygon* polygon, uint32_t mask, i
             *color = PackIntColor(rgba[0], rgba[1], rgba[2], rgba[3]);
             break;
         case KeyWord("Bill"):
+        case KeyWord("Tree"): {
+            bool billboard = IsKeyword(BeadToken, "Bill");
             header->flags |= ObjectHasBillboard;
-            polygon->flags |= PolygonBillboard;
-            if (!CopyCorners(object, polygon, CoordBillboardCopy)) {
-                PrintMessage("Can not duplicate billboard vertex");
+            polygon->flags |= billboard ? PolygonBillboard : PolygonTree;
+            if (!CopyCorners(object, polygon, billboard ? CoordBillboardCopy : CoordTreeCopy)) {
+                PrintMessage(billboard ? "Can not duplicate billboard vertex" : "Can not duplicate tree vertex");
                 return false;
             }
             break;
-        case KeyWord("Tree"):
-            header->flags |= ObjectHasBillboard;
-            polygon->flags |= PolygonTree;
-            if (!CopyCorners(object, polygon, CoordTreeCopy)) {
-                PrintMessage("Can not duplicate tree vertex");
-                return false;
-            }
-            break;
+        }
         case KeyWord("Obje"):
             DropInts(text, 1);
             break;
