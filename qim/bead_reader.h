@@ -40,7 +40,7 @@ extern ObjectSlot* SlotPointerTable[MaxSlotCount];
 // fail when the word is not 0 after ReadBead.
 enum : int32_t {
     BeadErrorSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadErrorTreeRefused = 0x2,      // the tree nests too deep or has too many entries
+    BeadErrorTreeRefused = 0x2,      // the tree nests too deep or reads too much (guards below)
 };
 
 extern int32_t BeadErrorFlag;
