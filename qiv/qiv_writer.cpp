@@ -11,6 +11,8 @@
 #include "common/bytes.h"
 #include "qim/dof_records.h"
 #include "qiv/qiv_file.h"
+
+#include "qim/bead_reader.h"
 #include "qiv/qiv_layout.h"
 #include "qiv/qiv_records.h"
 
@@ -466,6 +468,9 @@ uint32_t QivFile::FinishTreeRecord(TreeWriteStep& step, ObjectData* header)
         Put32(step.results[0]);
         Put32(0);                 // a chain bead has no children
         Put32(step.results[1]);
+        // A child list the reader hung under a subface bead is not part of
+        // the file; it is given back with the bead.
+        FreeBeadTree(bead->child);
         delete bead;
         return at;
     }

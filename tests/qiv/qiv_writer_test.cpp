@@ -139,6 +139,20 @@ TEST_F(QivWriterTest, SubfaceIsWrittenBeforeItsPolygon)
     EXPECT_EQ(file.size(), c + 160);
 }
 
+TEST_F(QivWriterTest, ChildListOfASubfaceBeadIsLeftOutAndGivenBack)
+{
+    // The sanitizer build's leak check shows the child list is freed.
+    ObjectData* h = Triangle(false);
+    Bead* root = PolygonBead({0, 1, 2});
+    root->data.polygon->subface = PolygonBead({2, 1, 0});
+    root->data.polygon->subface->child = PolygonBead({1, 2, 0});
+    h->beadRoot = root;
+    std::string file = Save(h);
+    const uint32_t c = 128 + 120 + 60;
+    EXPECT_EQ(FileWord(file, c + 64 + 8), 0u);   // the subface bead's child word
+    EXPECT_EQ(file.size(), c + 160);             // nothing of the child list stored
+}
+
 TEST_F(QivWriterTest, PayloadThenSiblingsThenChildrenThenTheBead)
 {
     ObjectData* h = Triangle(false);
