@@ -13,11 +13,12 @@
 
 namespace {
 
-// The BSP bead that *link names, which has children, as a BSP node; gives
-// the bead now in its place. Its first child always belongs to the front
-// list, even when it is a polygon; the splitter is the first polygon bead
-// after it, and the beads after the splitter are the back list.
-Bead* MakeBspNode(Bead** link, int32_t& bspError)
+// The BSP bead that *link names, which has children, made a BSP node that
+// takes its place (or a group around the node, when the BSP bead has a next
+// sibling). Its first child always belongs to the front list, even when it
+// is a polygon; the splitter is the first polygon bead after it, and the
+// beads after the splitter are the back list.
+void MakeBspNode(Bead** link, int32_t& bspError)
 {
     Bead* bsp = *link;
     Bead* front = bsp->child;
@@ -37,7 +38,7 @@ Bead* MakeBspNode(Bead** link, int32_t& bspError)
     // rather than dropping part of the tree, and the read fails either way.
     if (splitter == nullptr || splitter->child != nullptr) {
         bspError = 1;
-        return bsp;
+        return;
     }
     // A missing back list is only allowed when the splitter is the second
     // child.
@@ -52,11 +53,10 @@ Bead* MakeBspNode(Bead** link, int32_t& bspError)
     if (bsp->next != nullptr) {
         bsp->type = BeadGroup;
         bsp->child = splitter;
-        return bsp;
+        return;
     }
     *link = splitter;
     delete bsp;
-    return splitter;
 }
 
 // Why the child list of a slot bead is not one plain polygon, or null when
@@ -107,26 +107,41 @@ bool FillSlot(GeometryTables& tables, Bead* slot)
     return true;
 }
 
-} // namespace
-
-void BuildBspNodes(Bead** link, int32_t& bspError)
+// Every link of the tree that starts at *link, each list's beads in order
+// and the child lists after them, latest first (the order of a walk that
+// goes on along next before it goes into child). visit may replace the bead
+// that *at names, or unlink it and give false: the same link, which now
+// names the next bead, is visited again.
+template <class Visit>
+void WalkLinks(Bead** link, Visit visit)
 {
     std::vector<Bead**> pending{link};
     while (!pending.empty()) {
         Bead** at = pending.back();
         pending.pop_back();
         while (*at != nullptr) {
+            if (!visit(at))
+                continue;
             Bead* bead = *at;
-            if (bead->type == BeadBsp && bead->child != nullptr)
-                bead = MakeBspNode(at, bspError);
-            // The bead now in the BSP bead's place: its siblings, then its
-            // child list (for a node, the back list and the front list), so
-            // BSP beads inside either list are restructured in their turn.
             if (bead->child != nullptr)
                 pending.push_back(&bead->child);
             at = &bead->next;
         }
     }
+}
+
+} // namespace
+
+void BuildBspNodes(Bead** link, int32_t& bspError)
+{
+    // The walk goes on from the bead now in the BSP bead's place: for a node
+    // its back list and its front list, so BSP beads inside either list are
+    // restructured in their turn.
+    WalkLinks(link, [&](Bead** at) {
+        if ((*at)->type == BeadBsp && (*at)->child != nullptr)
+            MakeBspNode(at, bspError);
+        return true;
+    });
 }
 
 // The lists are taken from a stack, the child lists of a list after all of
@@ -153,22 +168,14 @@ void CollectObjectSlots(GeometryTables& tables, Bead* bead)
 
 void RemoveEmptyGroups(Bead** link)
 {
-    std::vector<Bead**> pending{link};
-    while (!pending.empty()) {
-        Bead** at = pending.back();
-        pending.pop_back();
-        while (*at != nullptr) {
-            Bead* bead = *at;
-            if ((bead->type == BeadGroup || bead->type == BeadObject) && bead->child == nullptr) {
-                *at = bead->next;
-                delete bead;
-                continue;
-            }
-            if (bead->child != nullptr)
-                pending.push_back(&bead->child);
-            at = &bead->next;
-        }
-    }
+    WalkLinks(link, [](Bead** at) {
+        Bead* bead = *at;
+        if ((bead->type != BeadGroup && bead->type != BeadObject) || bead->child != nullptr)
+            return true;
+        *at = bead->next;
+        delete bead;
+        return false;
+    });
 }
 
 void QimObject::BuildObjectSlots()
