@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,10 +117,12 @@ mode_t OutputMode(const char* output)
 }
 
 // The QIV file is written under a temporary name beside the output and
-// renamed over it only once every byte is on disk: a full disk, a failed
-// write or a crash never leaves a truncated QIV file, and a file of that name
-// from an earlier run stays as it was. An existing output that may not be
-// written is left alone, as writing it in place would have failed.
+// renamed over it only once every byte was written: a full disk, a failed
+// write or a crash of the converter never leaves a truncated QIV file, and a
+// file of that name from an earlier run stays as it was. An existing output
+// that may not be written is left alone, as writing it in place would have
+// failed. The file is not synced to disk first: that would cost more than
+// the whole conversion, and a lost QIV file is made again from its QIM file.
 bool SaveQivFile(const char* output, ObjectData* header)
 {
     if (::access(output, F_OK) == 0 && ::access(output, W_OK) != 0)
@@ -134,16 +135,7 @@ bool SaveQivFile(const char* output, ObjectData* header)
     ::close(fd);
 
     QivFile writer;
-    bool written = writer.SaveQiv(temp.c_str(), header) == 0;
-    if (written) {
-        // The writer has closed the file; its data reaches the disk through
-        // any descriptor of it.
-        int sync = ::open(temp.c_str(), O_RDONLY);
-        written = sync >= 0 && ::fsync(sync) == 0;
-        if (sync >= 0)
-            ::close(sync);
-    }
-    written = written && ::rename(temp.c_str(), output) == 0;
+    bool written = writer.SaveQiv(temp.c_str(), header) == 0 && ::rename(temp.c_str(), output) == 0;
     if (!written)
         ::unlink(temp.c_str());
     return written;
