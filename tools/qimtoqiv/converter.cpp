@@ -121,8 +121,9 @@ mode_t OutputMode(const char* output)
 // write or a crash of the converter never leaves a truncated QIV file, and a
 // file of that name from an earlier run stays as it was. An existing output
 // that may not be written is left alone, as writing it in place would have
-// failed. The file is not synced to disk first: that would cost more than
-// the whole conversion, and a lost QIV file is made again from its QIM file.
+// failed. The file is not synced to disk first: the sync alone takes a third
+// of the time of the largest conversion, and a QIV file lost with its disk
+// is made again from its QIM file.
 bool SaveQivFile(const char* output, ObjectData* header)
 {
     if (::access(output, F_OK) == 0 && ::access(output, W_OK) != 0)
