@@ -14,6 +14,7 @@
 
 #include "common/file_name.h"
 #include "common/handle_file.h"
+#include "common/pending_file.h"
 #include "common/tool_support.h"
 #include "qim/color_list.h"
 
@@ -82,56 +83,16 @@ bool ReadOldList(const char* name)
     return true;
 }
 
-std::string TempListName(const char* name) { return std::string(name) + ".XXXXXX"; }
-
-// The early check that the list can be written: an existing list must be a
-// writable file, and a file must be creatable beside it, where the new list
-// is made at the end. Nothing is left behind.
-bool CanWriteList(const char* name)
-{
-    struct stat st;
-    if (::stat(name, &st) == 0 && (S_ISDIR(st.st_mode) || ::access(name, W_OK) != 0))
-        return false;
-    std::string probe = TempListName(name);
-    int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-// The new list keeps the mode of the old one; a new list gets that of a new
-// file.
-mode_t ListMode(const char* name)
-{
-    struct stat st;
-    if (::stat(name, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // The new list is written to a temporary file beside the old one and renamed
 // over it only when every byte is on disk, so a failure, a crash or a full
-// disk leaves the old list as it was. Empties the registry.
+// disk leaves the old list as it was. It keeps the old list's mode. Empties
+// the registry.
 bool WriteList(const char* name)
 {
-    std::string temp = TempListName(name);
-    int fd = ::mkstemp(temp.data());
-    bool written = false;
-    if (fd >= 0) {
-        ::fchmod(fd, ListMode(name));
-        ::close(fd);
-        HandleFile out;
-        written = out.OpenWrite(temp.c_str(), 1) != 0 && WriteColorRegistry(out) == 0 &&
-                  ::fsync(out.writeHandle) == 0;
-        out.Close(1);
-        written = written && ::rename(temp.c_str(), name) == 0;
-        if (!written)
-            ::unlink(temp.c_str());
-    }
+    PendingFile pending;
+    HandleFile out;
+    bool written = pending.Create(name) && pending.Open(out, 1) && WriteColorRegistry(out) == 0;
+    written = pending.Commit(out, written);
     EmptyColorRegistry();
     if (!written)
         std::printf("Can not write color output file %s\n", name);
@@ -229,7 +190,10 @@ int ColorRegistrarMain(int argc, char** argv)
     EmptyColorRegistry();
     if (!ReadOldList(listName))
         return 1;
-    if (!CanWriteList(listName)) {
+    // The early check that the list can be written: an existing list must be
+    // a writable file, and a file must be creatable beside it, where the new
+    // list is made at the end.
+    if (!CanReplace(listName, true)) {
         std::printf("Can not open color output file %s\n", listName);
         EmptyColorRegistry();
         return 1;

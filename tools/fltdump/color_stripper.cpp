@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/file_name.h"
 #include "common/handle_file.h"
+#include "common/pending_file.h"
 #include "common/tool_support.h"
 
 namespace {
@@ -22,18 +22,6 @@ const char* const kUsage[] = {
 // The no-color bit of a vertex record's flags word, at byte 6 in the file.
 constexpr uint8_t kNoColorHighByte = 0x20;
 
-// The copy is written under a temporary name beside the output and renamed
-// into place once it is complete, so a failed run leaves no half-written
-// model under the output's name.
-std::string tempName;
-
-// A fatal error (Fatal: message and status 1) also removes the unfinished copy.
-void RemoveTempFile()
-{
-    if (!tempName.empty())
-        ::unlink(tempName.c_str());
-}
-
 // name by the stem rule with "FLT", into an 80-byte field.
 void MakeFltName(const char* name, char* out)
 {
@@ -43,22 +31,6 @@ void MakeFltName(const char* name, char* out)
 }
 
 bool IsVertexRecord(int16_t opcode) { return opcode >= 68 && opcode <= 71; }
-
-// Creates the temporary file beside output with the mode a new file gets.
-bool CreateTempFile(const char* output)
-{
-    std::string tmpl = std::string(output) + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return false;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    tempName = tmpl;
-    std::atexit(RemoveTempFile);
-    return true;
-}
 
 // The copy goes out in large writes: a model is mostly records of a few
 // dozen bytes. Bytes are read straight into the buffer; every write is
@@ -110,7 +82,12 @@ int ColorStripperMain(int argc, char** argv)
     if (::fstat(file.readHandle, &inStat) == 0 && ::stat(output, &outStat) == 0 && inStat.st_dev == outStat.st_dev &&
         inStat.st_ino == outStat.st_ino)
         Fatal("Can not open output file %s: it is the input file\n", output);
-    if (!CreateTempFile(output) || !file.OpenWrite(tempName.c_str(), 1))
+    // The copy is written under a temporary name beside the output and
+    // renamed into place once it is complete, so a failed run leaves no
+    // half-written model under the output's name. It gets the mode a new
+    // file gets, whatever the file it replaces.
+    PendingFile pending;
+    if (!pending.Create(output, PendingMode::NewFile) || !pending.Open(file, 1))
         Fatal("Can not open output file %s\n", output);
 
     std::printf("Stripping vertex color...");
@@ -145,10 +122,8 @@ int ColorStripperMain(int argc, char** argv)
     }
 
     copy.Flush();
-    file.Close(1);
-    if (::rename(tempName.c_str(), output) != 0)
+    if (!pending.Commit(file, true, PendingSync::NoFsync))
         Fatal("Can not write output file %s\n", output);
-    tempName.clear();
     std::printf("\nDone.\n");
     file.Close(0);
     return 0;

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/handle_file.h"
+#include "common/pending_file.h"
 #include "common/stream_file.h"
 #include "common/tool_support.h"
 #include "tools/objectlist/model_registration.h"
@@ -53,42 +52,19 @@ int32_t AddOne(int32_t v, int32_t step) { return int32_t(uint32_t(v) + uint32_t(
 // The new list is written beside the old one under a temporary name and
 // renamed over it only once it is complete: a failed model, a crash or a full
 // disk leave the old list as it was.
-std::string pendingList;
-
-void RemovePendingList()
-{
-    if (!pendingList.empty())
-        ::unlink(pendingList.c_str());
-}
-
+//
 // Whether the list can be written: an existing list must be writable and its
 // folder must take the new file. The new file gets the old one's mode.
-bool OpenPendingList(HandleFile& out, const char* name)
+bool OpenPendingList(PendingFile& pending, HandleFile& out, const char* name)
 {
-    struct stat st;
-    bool exists = ::stat(name, &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || ::access(name, W_OK) != 0))
-        return false;
-    std::string temp = std::string(name) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    pendingList = temp;
-    std::atexit(RemovePendingList);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
-    ::close(fd);
-    return out.OpenWrite(pendingList.c_str(), 1) != 0;
+    return CanReplace(name) && pending.Create(name) && pending.Open(out, 1);
 }
 
-void CommitList(HandleFile& out, const char* name, int32_t idLimit)
+void CommitList(PendingFile& pending, HandleFile& out, const char* name, int32_t idLimit)
 {
-    bool written = WriteObjectList(out, idLimit, RegisteredObjects) == 0 && ::fsync(out.writeHandle) == 0;
-    out.Close(1);
-    if (!written || ::rename(pendingList.c_str(), name) != 0)
+    bool written = WriteObjectList(out, idLimit, RegisteredObjects) == 0;
+    if (!pending.Commit(out, written))
         Fatal("Can not write output file %s\n", name);
-    pendingList.clear();
 }
 
 // A decimal integer typed on the console, as "%d" reads one: white space,
@@ -159,8 +135,9 @@ int ObjectRegistrarMain(int argc, char** argv)
         }
     }
 
+    PendingFile pending;
     HandleFile out;
-    if (!OpenPendingList(out, o.listName))
+    if (!OpenPendingList(pending, out, o.listName))
         Fatal("Can not open output file %s\n", o.listName);
 
     char description[kDescriptionSize];
@@ -183,7 +160,7 @@ int ObjectRegistrarMain(int argc, char** argv)
         modelList.Close(0);
     }
 
-    CommitList(out, o.listName, AddOne(highestID, 1));
+    CommitList(pending, out, o.listName, AddOne(highestID, 1));
     std::printf("Done\n");
     return 0;
 }

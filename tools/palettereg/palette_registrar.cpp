@@ -5,12 +5,11 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/bytes.h"
 #include "common/file_name.h"
 #include "common/handle_file.h"
+#include "common/pending_file.h"
 #include "common/tool_support.h"
 #include "qim/texture_list.h"
 #include "tools/palettereg/image_decoders.h"
@@ -138,37 +137,18 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
         Fatal("Texture list %s is damaged!\n", listName);
 }
 
-// The mode the new list gets: the old list's, or that of a new file.
-mode_t ListMode(const char* name)
-{
-    struct stat st;
-    if (::stat(name, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // The new list goes to a temporary file beside the old one and is renamed
 // over it only when it is complete, so a failed run, a crash or a full disk
-// leaves the old list as it was.
+// leaves the old list as it was. It keeps the old list's mode.
 void WriteList(const char* name, const std::string& bytes)
 {
-    std::string temp = std::string(name) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    PendingFile pending;
+    if (!pending.Create(name))
         Fatal("Can not open %s!\n", name);
-    ::fchmod(fd, ListMode(name));
-    ::close(fd);
     HandleFile file;
-    bool written = file.OpenWrite(temp.c_str(), 1) != 0
-        && file.Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size())
-        && ::fsync(file.writeHandle) == 0;
-    file.Close(1);
-    if (!written || ::rename(temp.c_str(), name) != 0) {
-        ::unlink(temp.c_str());
+    bool written = pending.Open(file, 1) && file.Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    if (!pending.Commit(file, written))
         Fatal("Can not write %s!\n", name);
-    }
 }
 
 std::string ListBytes(int32_t n)

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/bytes.h"
 #include "common/file_name.h"
 #include "common/handle_file.h"
+#include "common/pending_file.h"
 #include "common/tool_support.h"
 #include "flt/flt_record.h"
 #include "tools/polyextract/polygon_name_list.h"
@@ -170,46 +169,20 @@ struct RunState {
 };
 
 // The output is written to a temporary file beside it and renamed into place
-// once complete, so a failed run leaves any earlier output as it was.
-char pendingOutput[kFileNameSize + 16];
-
-void RemovePendingOutput()
-{
-    if (pendingOutput[0] != '\0')
-        unlink(pendingOutput);
-}
-
-bool CreateOutput(HandleFile& file, const char* name)
+// once complete, so a failed run leaves any earlier output as it was. It gets
+// the mode a new file gets, whatever the file it replaces.
+bool CreateOutput(PendingFile& pending, HandleFile& file, const char* name)
 {
     // An existing output that could not be opened for writing (a folder, a
     // file without write permission) is not replaced behind its back either:
     // the run stops here, before anything is read.
-    struct stat st;
-    if (stat(name, &st) == 0 && (S_ISDIR(st.st_mode) || access(name, W_OK) != 0))
-        return false;
-    std::snprintf(pendingOutput, sizeof pendingOutput, "%s.XXXXXX", name);
-    int fd = mkstemp(pendingOutput);
-    if (fd < 0) {
-        pendingOutput[0] = '\0';
-        return false;
-    }
-    static bool registered = false;
-    if (!registered)
-        registered = std::atexit(RemovePendingOutput) == 0;
-    // A temporary file is private; the output gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return file.OpenWrite(pendingOutput, 0) != 0;
+    return CanReplace(name) && pending.Create(name, PendingMode::NewFile) && pending.Open(file, 0);
 }
 
-void CommitOutput(HandleFile& file, const char* name)
+void CommitOutput(PendingFile& pending, HandleFile& file, const char* name)
 {
-    file.Close(1);
-    if (outputFailed || std::rename(pendingOutput, name) != 0)
+    if (!pending.Commit(file, !outputFailed, PendingSync::NoFsync))
         Fatal("Can not write output file %s\n", name);
-    pendingOutput[0] = '\0';
 }
 
 void MakeFileName(char* out, const char* argument, const char* extension)
@@ -260,9 +233,10 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     polygonNames.Load(run.nameFile);
 
     static HandleFile file;
+    PendingFile output;
     if (file.OpenRead(run.inputName) == 0)
         Fatal("Can not open input file %s\n", run.inputName);
-    if (!CreateOutput(file, run.outputName))
+    if (!CreateOutput(output, file, run.outputName))
         Fatal("Can not open output file %s\n", run.outputName);
 
     std::printf("Reading data\n");
@@ -298,7 +272,7 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     colorTable = nullptr;
     ResetPolygonTree();
     file.Close(0);
-    CommitOutput(file, run.outputName);
+    CommitOutput(output, file, run.outputName);
 
     std::printf("Done\n");
     std::exit(0);
