@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/file_name.h"
+#include "common/pending_file.h"
 #include "common/tool_support.h"
 #include "qim/color_list.h"
 #include "qim/color_table.h"
@@ -105,17 +103,6 @@ ColorEntry* LoadColorTable(const char* fileName, int32_t& count)
     return table;
 }
 
-// The mode the output gets: that of the file it replaces, else a new file's.
-mode_t OutputMode(const char* output)
-{
-    struct stat st;
-    if (::stat(output, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // The QIV file is written under a temporary name beside the output and
 // renamed over it only once every byte was written: a full disk, a failed
 // write or a crash of the converter never leaves a truncated QIV file, and a
@@ -126,20 +113,12 @@ mode_t OutputMode(const char* output)
 // is made again from its QIM file.
 bool SaveQivFile(const char* output, ObjectData* header)
 {
-    if (::access(output, F_OK) == 0 && ::access(output, W_OK) != 0)
+    PendingFile pending;
+    if (!CanReplace(output) || !pending.Create(output))
         return false;
-    std::string temp = std::string(output) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, OutputMode(output));
-    ::close(fd);
-
     QivFile writer;
-    bool written = writer.SaveQiv(temp.c_str(), header) == 0 && ::rename(temp.c_str(), output) == 0;
-    if (!written)
-        ::unlink(temp.c_str());
-    return written;
+    bool written = writer.SaveQiv(pending.Name(), header) == 0;
+    return pending.CommitClosed(written, PendingSync::NoFsync);
 }
 
 }  // namespace
