@@ -85,6 +85,14 @@ public:
     int32_t nestingDepth = 0;     // parse levels open now (guard against hostile nesting)
 
 private:
+    // Open addressing over the names of ScriptSymbolTable[0, indexedCount),
+    // at most half full; -1 marks a free slot.
+    static constexpr uint32_t kSymbolIndexSize = 1024;
+    static_assert(kScriptSymbolLimit * 2 <= int32_t(kSymbolIndexSize));
+    int16_t symbolIndex[kSymbolIndexSize];
+    int32_t indexedCount = 0;
+    int32_t FindSymbol(const char* word);
+
     void Fail(const char* message);
     void Advance();
     bool EnterLevel();

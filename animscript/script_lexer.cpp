@@ -14,36 +14,56 @@ namespace {
 
 struct Keyword {
     const char* word;
+    int32_t length;
     int32_t token;
 };
 
-// Compared in this order.
+// Every word is tested against these, so the length and the first letter
+// are compared before the text: most words then cost no string compare.
+// The words are distinct, so the order does not change which one matches.
 const Keyword kKeywords[] = {
-    {"ANSVAR", TokAnsVar},
-    {"ANSINIT", TokAnsInit},
-    {"ANSCODE", TokAnsCode},
-    {"INT", TokLong},
-    {"LONG", TokLong},
-    {"FLOAT", TokFloat},
-    {"TIME", TokTime},
-    {"EXIT", TokExit},
-    {"DISABLESCRIPT", TokDisableScript},
-    {"IF", TokIf},
-    {"ELSE", TokElse},
-    {"SWITCHARRAY", TokSwitchArray},
-    {"DOFROTATE", TokDofRotate},
-    {"DOFTRANSLATE", TokDofTranslate},
-    {"RESETVERTEX", TokResetVertex},
-    {"GETX", TokGetX},
-    {"GETY", TokGetY},
-    {"GETZ", TokGetZ},
-    {"SETX", TokSetX},
-    {"SETY", TokSetY},
-    {"SETZ", TokSetZ},
-    {"ROTL", TokRotl},
-    {"ROTR", TokRotr},
-    {"GETCODE", TokGetCode},
+    {"ANSVAR", 6, TokAnsVar},
+    {"ANSINIT", 7, TokAnsInit},
+    {"ANSCODE", 7, TokAnsCode},
+    {"INT", 3, TokLong},
+    {"LONG", 4, TokLong},
+    {"FLOAT", 5, TokFloat},
+    {"TIME", 4, TokTime},
+    {"EXIT", 4, TokExit},
+    {"DISABLESCRIPT", 13, TokDisableScript},
+    {"IF", 2, TokIf},
+    {"ELSE", 4, TokElse},
+    {"SWITCHARRAY", 11, TokSwitchArray},
+    {"DOFROTATE", 9, TokDofRotate},
+    {"DOFTRANSLATE", 12, TokDofTranslate},
+    {"RESETVERTEX", 11, TokResetVertex},
+    {"GETX", 4, TokGetX},
+    {"GETY", 4, TokGetY},
+    {"GETZ", 4, TokGetZ},
+    {"SETX", 4, TokSetX},
+    {"SETY", 4, TokSetY},
+    {"SETZ", 4, TokSetZ},
+    {"ROTL", 4, TokRotl},
+    {"ROTR", 4, TokRotr},
+    {"GETCODE", 7, TokGetCode},
 };
+
+const Keyword* FindKeyword(const char* word, int32_t length)
+{
+    for (const Keyword& k : kKeywords)
+        if (k.length == length && k.word[0] == word[0] && std::memcmp(word, k.word, size_t(length)) == 0)
+            return &k;
+    return nullptr;
+}
+
+// FNV-1a over a name; the symbol index is keyed by it.
+uint32_t NameHash(const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (; *name; name++)
+        h = (h ^ uint8_t(*name)) * 16777619u;
+    return h;
+}
 
 // Character classes of the C locale, whatever locale the process runs in;
 // bytes from 128 up are neither.
@@ -216,17 +236,15 @@ int32_t ScriptCompiler::ReadWord()
     scriptFile.Unget(c);
     word[length] = '\0';
 
-    for (const Keyword& k : kKeywords)
-        if (std::strcmp(word, k.word) == 0)
-            return k.token;
+    if (const Keyword* k = FindKeyword(word, length))
+        return k->token;
 
-    for (int32_t i = 0; i < symbolCount; i++) {
-        if (std::strcmp(ScriptSymbolTable[i].name, word) == 0) {
-            tokenValue = i;
-            if (declarationMode)
-                Fail("Duplicate variable!");
-            return TokName;
-        }
+    int32_t found = FindSymbol(word);
+    if (found >= 0) {
+        tokenValue = found;
+        if (declarationMode)
+            Fail("Duplicate variable!");
+        return TokName;
     }
     if (!declarationMode) {
         Fail("Unknown variable!");
@@ -239,4 +257,32 @@ int32_t ScriptCompiler::ReadWord()
     std::memcpy(ScriptSymbolTable[symbolCount].name, word, size_t(length) + 1);
     tokenValue = symbolCount++;
     return TokName;
+}
+
+// The table entry that a search in table order finds first: entries are
+// indexed in table order with linear probing, so of equal names the lower
+// index sits earlier on the shared probe path. Entries added since the last
+// lookup (by ReadWord, or by a caller filling the table) are indexed first;
+// a table that shrank is indexed anew.
+int32_t ScriptCompiler::FindSymbol(const char* word)
+{
+    constexpr uint32_t mask = kSymbolIndexSize - 1;
+    if (indexedCount > symbolCount || indexedCount == 0) {
+        for (int16_t& slot : symbolIndex)
+            slot = -1;
+        indexedCount = 0;
+    }
+    for (; indexedCount < symbolCount; indexedCount++) {
+        const char* name = ScriptSymbolTable[indexedCount].name;
+        if (name[0] == '\0')
+            continue;  // the further elements of an array: never found
+        uint32_t h = NameHash(name) & mask;
+        while (symbolIndex[h] >= 0)
+            h = (h + 1) & mask;
+        symbolIndex[h] = int16_t(indexedCount);
+    }
+    for (uint32_t h = NameHash(word) & mask; symbolIndex[h] >= 0; h = (h + 1) & mask)
+        if (std::strcmp(ScriptSymbolTable[symbolIndex[h]].name, word) == 0)
+            return symbolIndex[h];
+    return -1;
 }

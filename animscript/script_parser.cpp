@@ -115,6 +115,7 @@ int32_t ScriptCompiler::CompileScript(const char* fileName)
     std::memset(ScriptCodeBuffer, 0, sizeof ScriptCodeBuffer);
     emitPointer = ScriptVariableStorage;
     symbolCount = 0;
+    indexedCount = 0;
     elseDepth = 0;
     ifDepth = 0;
     lastOpcode = 0;
