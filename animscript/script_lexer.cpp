@@ -101,10 +101,25 @@ const Operator kOperators[] = {
     {"^", TokXor}, {"^=", TokXorAssign}, {"|", TokOr}, {"|=", TokOrAssign},
 };
 
+// The first characters of the operators: every other character (white
+// space above all) is turned away without a search.
+bool IsOperatorStart(int c)
+{
+    switch (c) {
+    case '!': case '%': case '&': case '*': case '+': case '-': case '/':
+    case '<': case '=': case '>': case '^': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
 const Operator* FindOperator(const char* text)
 {
+    if (!IsOperatorStart((unsigned char)text[0]))
+        return nullptr;
     for (const Operator& op : kOperators)
-        if (std::strcmp(op.text, text) == 0)
+        if (op.text[0] == text[0] && std::strcmp(op.text, text) == 0)
             return &op;
     return nullptr;
 }
