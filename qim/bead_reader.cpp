@@ -41,7 +41,7 @@ bool Spend()
     if (BeadTreeRefused())
         return false;
     if (++TokensRead > TokenLimit) {
-        RefuseTree("Bead tree too large to read! Its lists name their sections over and over.");
+        RefuseTree(BeadTreeTooLargeText);
         return false;
     }
     return true;
@@ -237,12 +237,7 @@ Bead* ReadBeadList(QimObject& object, int32_t level)
         if (BeadTreeRefused())
             break;
         if (level > BeadNestingLimit) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "Bead lists nested more than %d levels deep! A bead list may include itself or name its "
-                          "own ancestor.",
-                          BeadNestingLimit);
-            RefuseTree(text);
+            RefuseTree(BeadNestingText());
             break;
         }
         if (!NextToken(object.qimText, BeadToken) || !IsKeyword(BeadToken, "Bead"))

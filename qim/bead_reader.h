@@ -21,6 +21,8 @@
 #pragma once
 #include <cstdint>
 
+#include "qim/bead_guards.h"
+
 struct Bead;
 struct DofRecord;
 struct ObjectSlot;
@@ -45,20 +47,8 @@ enum : int32_t {
 
 extern int32_t BeadErrorFlag;
 
-// Guards against bead trees that would never end (a bead list that includes
-// itself, a child section that names its own ancestor) or would take for
-// ever (a few sections named over and over, each entry reading them again).
-// A real object nests a few dozen levels deep and reads each of its sections
-// about once, so both lie far beyond any object the converter can take. Past
-// either one, "Bead lists nested more than 1000 levels deep! ..." or "Bead
-// tree too large to read! ..." is printed once, every list ends at once, and
-// BeadErrorTreeRefused is set.
-constexpr int32_t BeadNestingLimit = 1000;   // child, subface and include levels
-
-// The tokens and numbers that one ReadBead may read: 8 times as many as the
-// file has bytes (a token and its separator take 2 at least), and 250000
-// more.
-constexpr int64_t BeadTokenLimit(int64_t fileSize) { return 250000 + 8 * fileSize; }
+// Past either guard of qim/bead_guards.h its message is printed once, every
+// list ends at once, and BeadErrorTreeRefused is set.
 
 // The largest corner count of a polygon bead: more corners than the object
 // may have vertices can only repeat vertices, and neither a billboard, tree

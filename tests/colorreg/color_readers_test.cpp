@@ -306,7 +306,7 @@ TEST(ColorReaders, BeadNodeTree)
     ClearQimTextError();
     ColorScan.beadError = 0;
     ColorScan.tokensRead = 0;
-    ColorScan.tokenLimit = ScanTokenLimit(0);
+    ColorScan.tokenLimit = BeadTokenLimit(0);
     int32_t top = FindSection(ColorQimText, "TOP");
     ASSERT_GE(top, 0);
     ColorQimText.Seek(top, 0);

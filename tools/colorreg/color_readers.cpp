@@ -14,7 +14,7 @@
 #include "qim/color_list.h"
 #include "tools/colorreg/color_registrar.h"
 
-ColorScanState ColorScan = {-1, -1, 0, nullptr, 0, nullptr, 0, ScanTokenLimit(0)};
+ColorScanState ColorScan = {-1, -1, 0, nullptr, 0, nullptr, 0, BeadTokenLimit(0)};
 QimStream ColorQimText;
 
 namespace {
@@ -538,17 +538,12 @@ Bead* ReadBeadList(int32_t level)
     Bead* first = nullptr;
     Bead** link = &first;
     for (;;) {
-        if (level > MaxBeadNesting) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "Bead lists nested more than %d levels deep! A bead list may include itself or name its "
-                          "own ancestor.",
-                          MaxBeadNesting);
-            RefuseTree(text);
+        if (level > BeadNestingLimit) {
+            RefuseTree(BeadNestingText());
             break;
         }
         if (ColorScan.tokensRead > ColorScan.tokenLimit) {
-            RefuseTree("Bead tree too large to read! Its lists name their sections over and over.");
+            RefuseTree(BeadTreeTooLargeText);
             break;
         }
         if (TreeRefused() || !NextToken(Token) || !IsKeyword(Token, "Bead"))

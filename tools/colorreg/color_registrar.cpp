@@ -38,7 +38,7 @@ void ClearScanState()
     ColorScan.patchCount = 0;
     ColorScan.beads = nullptr;
     ColorScan.tokensRead = 0;
-    ColorScan.tokenLimit = ScanTokenLimit(0);
+    ColorScan.tokenLimit = BeadTokenLimit(0);
     ClearQimTextError();
 }
 
@@ -150,7 +150,7 @@ int32_t RegisterQimColors(const char* fileName)
     if (::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ColorQimText.Open(found.c_str(), 0) == nullptr)
         return 1;
     ClearScanState();
-    ColorScan.tokenLimit = ScanTokenLimit(st.st_size);
+    ColorScan.tokenLimit = BeadTokenLimit(st.st_size);
     const char* problem = nullptr;
     if (ReadHeaderColors() != 0)
         problem = "Problem reading header file!\n";

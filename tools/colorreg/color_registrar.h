@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 
+#include "qim/bead_guards.h"
 #include "qim/find_section.h"
 #include "qim/qim_text.h"
 
@@ -28,19 +29,8 @@ struct PatchRecord {
 // Bits of ColorScanState::beadError.
 enum : int32_t {
     BeadSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadTreeRefused = 0x2,      // the tree nests too deep or reads too much (guards below)
+    BeadTreeRefused = 0x2,      // the tree nests too deep or reads too much (qim/bead_guards.h)
 };
-
-// Guards against bead trees that would never end (a list that includes
-// itself, a child section naming its own ancestor) or would take for ever (a
-// few sections named over and over, each entry reading them again). A real
-// object nests a few dozen levels deep and reads each section about once, so
-// both lie far beyond any object the converter can take.
-constexpr int32_t MaxBeadNesting = 1000;   // child, subface and include levels
-
-// The tokens a file's scan may read: 8 times as many as the file has bytes
-// (a token and its separator take 2 at least), and 250000 more.
-constexpr int64_t ScanTokenLimit(int64_t fileSize) { return 250000 + 8 * fileSize; }
 
 // What the scan of one QIM file keeps; cleared before each file and freed
 // after it.
@@ -52,7 +42,7 @@ struct ColorScanState {
     int32_t patchCount;
     Bead* beads;               // the file's bead node tree
     int64_t tokensRead;        // reads of the QIM text so far
-    int64_t tokenLimit;        // ScanTokenLimit of the file's size
+    int64_t tokenLimit;        // BeadTokenLimit of the file's size
 };
 
 extern ColorScanState ColorScan;
