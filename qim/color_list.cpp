@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/handle_file.h"
+#include "qim/free_tree.h"
 
 namespace {
 
@@ -113,23 +114,10 @@ void FreeColorList()
 }
 
 // Without recursion: colors registered in ascending order make the tree one
-// long chain. A left child is rotated up until the node has none, then the
-// node goes and its right subtree takes its place.
+// long chain.
 void FreeColorTree()
 {
-    ColorTreeNode* node = RegisteredColors.tree;
-    while (node != nullptr) {
-        if (node->left != nullptr) {
-            ColorTreeNode* left = node->left;
-            node->left = left->right;
-            left->right = node;
-            node = left;
-        } else {
-            ColorTreeNode* right = node->right;
-            delete node;
-            node = right;
-        }
-    }
+    FreeTreeByRotation<ColorTreeNode, &ColorTreeNode::left, &ColorTreeNode::right>(RegisteredColors.tree);
     RegisteredColors.tree = nullptr;
 }
 

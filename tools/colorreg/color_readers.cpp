@@ -12,6 +12,7 @@
 #include "common/file_name.h"
 #include "qim/bead.h"
 #include "qim/color_list.h"
+#include "qim/free_tree.h"
 #include "tools/colorreg/color_registrar.h"
 
 ColorScanState ColorScan = {-1, -1, 0, nullptr, 0, nullptr, 0, BeadTokenLimit(0)};
@@ -573,21 +574,5 @@ Bead* ReadBeadList(int32_t level)
 
 Bead* ReadBeadColors() { return ReadBeadList(0); }
 
-// A child list is a left subtree and the sibling chain a right one: a left
-// child is rotated up until the bead has none, then the bead goes and its
-// chain takes its place. No recursion, so a long or deep tree costs no stack.
-void FreeBeadNodes(Bead* bead)
-{
-    while (bead != nullptr) {
-        if (bead->child != nullptr) {
-            Bead* child = bead->child;
-            bead->child = child->next;
-            child->next = bead;
-            bead = child;
-        } else {
-            Bead* next = bead->next;
-            delete bead;
-            bead = next;
-        }
-    }
-}
+// A child list is a left subtree and the sibling chain a right one.
+void FreeBeadNodes(Bead* bead) { FreeTreeByRotation<Bead, &Bead::child, &Bead::next>(bead); }
