@@ -1,145 +1,96 @@
 #include "qiv/qiv_records.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/bytes.h"
 
 namespace {
 
-// Cursors over a record's bytes, one word at a time.
+// Cursors over a record's bytes, one word at a time. Each record's fields are
+// listed once, in file order, by a Fields function that runs either cursor
+// over them, so that what is stored and what is read back cannot differ.
 struct Out {
     uint8_t* p;
-    void Int(int32_t v) { PutLE32(p, uint32_t(v)); p += 4; }
-    void Word(uint32_t v) { PutLE32(p, v); p += 4; }
-    void Float(float v) { PutLEFloat(p, v); p += 4; }
-    void Floats(const float* v, int n) { for (int i = 0; i < n; i++) Float(v[i]); }
-    void Words(const uint32_t* v, int n) { for (int i = 0; i < n; i++) Word(v[i]); }
+    void operator()(int32_t v) { PutLE32(p, uint32_t(v)); p += 4; }
+    void operator()(uint32_t v) { PutLE32(p, v); p += 4; }
+    void operator()(float v) { PutLEFloat(p, v); p += 4; }
+    template <class T, std::size_t N> void operator()(const T (&v)[N]) { for (const T& x : v) (*this)(x); }
 };
 
 struct In {
     const uint8_t* p;
-    int32_t Int() { int32_t v = int32_t(GetLE32(p)); p += 4; return v; }
-    uint32_t Word() { uint32_t v = GetLE32(p); p += 4; return v; }
-    float Float() { float v = GetLEFloat(p); p += 4; return v; }
-    void Floats(float* v, int n) { for (int i = 0; i < n; i++) v[i] = Float(); }
-    void Words(uint32_t* v, int n) { for (int i = 0; i < n; i++) v[i] = Word(); }
+    void operator()(int32_t& v) { v = int32_t(GetLE32(p)); p += 4; }
+    void operator()(uint32_t& v) { v = GetLE32(p); p += 4; }
+    void operator()(float& v) { v = GetLEFloat(p); p += 4; }
+    template <class T, std::size_t N> void operator()(T (&v)[N]) { for (T& x : v) (*this)(x); }
 };
+
+template <class Cursor, class R> void VertexFields(Cursor&& c, R& vertex)
+{
+    c(vertex.colorIndex);
+    c(vertex.normal);
+    c(vertex.u);
+    c(vertex.v);
+    c(vertex.flags);
+    c(vertex.coordIndex);
+    c(vertex.reserved);
+}
+
+template <class Cursor, class R> void CoordFields(Cursor&& c, R& coord)
+{
+    c(coord.x);
+    c(coord.y);
+    c(coord.z);
+    c(coord.flags);
+}
+
+template <class Cursor, class R> void DofFields(Cursor&& c, R& record)
+{
+    c(record.index);
+    c(record.flags);
+    c(record.reserved);
+    c(record.origin);
+    c(record.matrixA);
+    c(record.matrixB);
+    c(record.frame);
+    c(record.reserved2);
+}
+
+template <class Cursor, class R> void SlotFields(Cursor&& c, R& slot)
+{
+    c(slot.position);
+    c(slot.matrix);
+}
+
+template <class Cursor, class R> void DynamicVertexFields(Cursor&& c, R& entry)
+{
+    c(entry.coordOffset);
+    c(entry.x);
+    c(entry.y);
+    c(entry.z);
+}
+
+template <class Cursor, class R> void BoxFields(Cursor&& c, R& box)
+{
+    c(box.min);
+    c(box.max);
+}
 
 }  // namespace
 
-void StoreVertex(uint8_t* out, const Vertex& vertex)
-{
-    Out o{out};
-    o.Int(vertex.colorIndex);
-    o.Floats(vertex.normal, 3);
-    o.Float(vertex.u);
-    o.Float(vertex.v);
-    o.Word(vertex.flags);
-    o.Int(vertex.coordIndex);
-    o.Words(vertex.reserved, 2);
-}
-
-void LoadVertex(const uint8_t* in, Vertex& vertex)
-{
-    In i{in};
-    vertex.colorIndex = i.Int();
-    i.Floats(vertex.normal, 3);
-    vertex.u = i.Float();
-    vertex.v = i.Float();
-    vertex.flags = i.Word();
-    vertex.coordIndex = i.Int();
-    i.Words(vertex.reserved, 2);
-}
-
-void StoreCoordValues(uint8_t* out, const Coord& coord)
-{
-    Out o{out};
-    o.Float(coord.x);
-    o.Float(coord.y);
-    o.Float(coord.z);
-    o.Word(coord.flags);
-}
-
-void LoadCoordValues(const uint8_t* in, Coord& coord)
-{
-    In i{in};
-    coord.x = i.Float();
-    coord.y = i.Float();
-    coord.z = i.Float();
-    coord.flags = i.Word();
-}
-
-void StoreDofRecord(uint8_t* out, const DofRecord& record)
-{
-    Out o{out};
-    o.Int(record.index);
-    o.Word(record.flags);
-    o.Words(record.reserved, 14);
-    o.Floats(record.origin, 3);
-    o.Floats(record.matrixA, 9);
-    o.Floats(record.matrixB, 9);
-    o.Floats(record.frame, 9);
-    o.Words(record.reserved2, 12);
-}
-
-void LoadDofRecord(const uint8_t* in, DofRecord& record)
-{
-    In i{in};
-    record.index = i.Int();
-    record.flags = i.Word();
-    i.Words(record.reserved, 14);
-    i.Floats(record.origin, 3);
-    i.Floats(record.matrixA, 9);
-    i.Floats(record.matrixB, 9);
-    i.Floats(record.frame, 9);
-    i.Words(record.reserved2, 12);
-}
-
-void StoreSlot(uint8_t* out, const ObjectSlot& slot)
-{
-    Out o{out};
-    o.Floats(slot.position, 3);
-    o.Floats(slot.matrix, 9);
-}
-
-void LoadSlot(const uint8_t* in, ObjectSlot& slot)
-{
-    In i{in};
-    i.Floats(slot.position, 3);
-    i.Floats(slot.matrix, 9);
-}
-
-void StoreDynamicVertex(uint8_t* out, const DynamicVertex& entry)
-{
-    Out o{out};
-    o.Int(entry.coordOffset);
-    o.Float(entry.x);
-    o.Float(entry.y);
-    o.Float(entry.z);
-}
-
-void LoadDynamicVertex(const uint8_t* in, DynamicVertex& entry)
-{
-    In i{in};
-    entry.coordOffset = i.Int();
-    entry.x = i.Float();
-    entry.y = i.Float();
-    entry.z = i.Float();
-}
-
-void StoreBox(uint8_t* out, const BoxRecord& box)
-{
-    Out o{out};
-    o.Floats(box.min, 3);
-    o.Floats(box.max, 3);
-}
-
-void LoadBox(const uint8_t* in, BoxRecord& box)
-{
-    In i{in};
-    i.Floats(box.min, 3);
-    i.Floats(box.max, 3);
-}
+void StoreVertex(uint8_t* out, const Vertex& vertex) { VertexFields(Out{out}, vertex); }
+void LoadVertex(const uint8_t* in, Vertex& vertex) { VertexFields(In{in}, vertex); }
+void StoreCoordValues(uint8_t* out, const Coord& coord) { CoordFields(Out{out}, coord); }
+void LoadCoordValues(const uint8_t* in, Coord& coord) { CoordFields(In{in}, coord); }
+void StoreDofRecord(uint8_t* out, const DofRecord& record) { DofFields(Out{out}, record); }
+void LoadDofRecord(const uint8_t* in, DofRecord& record) { DofFields(In{in}, record); }
+void StoreSlot(uint8_t* out, const ObjectSlot& slot) { SlotFields(Out{out}, slot); }
+void LoadSlot(const uint8_t* in, ObjectSlot& slot) { SlotFields(In{in}, slot); }
+void StoreDynamicVertex(uint8_t* out, const DynamicVertex& entry) { DynamicVertexFields(Out{out}, entry); }
+void LoadDynamicVertex(const uint8_t* in, DynamicVertex& entry) { DynamicVertexFields(In{in}, entry); }
+void StoreBox(uint8_t* out, const BoxRecord& box) { BoxFields(Out{out}, box); }
+void LoadBox(const uint8_t* in, BoxRecord& box) { BoxFields(In{in}, box); }
 
 void StoreWords(uint8_t* out, const void* words, int64_t n)
 {
