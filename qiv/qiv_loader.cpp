@@ -178,6 +178,19 @@ struct QivLoad {
         return static_cast<T*>(Allocate(size_t(count) * sizeof(T)));
     }
 
+    // Claims the fileSize bytes of one record at offset and makes its
+    // in-memory record in *slot; null when either fails.
+    template <class T>
+    T* Take(uint32_t offset, int64_t fileSize, T** slot)
+    {
+        if (!Claim(offset, fileSize))
+            return nullptr;
+        T* record = New<T>();
+        if (record != nullptr)
+            *slot = record;
+        return record;
+    }
+
     // A stored offset of a table of count records of recordSize bytes: 0
     // gives no table; otherwise the table is claimed and made.
     template <class T, class LoadRecord>
@@ -517,12 +530,9 @@ bool QivFile::RelocateBeadTree()
 bool QivFile::RelocateBeads(uint32_t offset, Bead** slot)
 {
     QivLoad& s = *load;
-    if (!s.Claim(offset, kBeadFileSize))
-        return false;
-    Bead* bead = s.New<Bead>();
+    Bead* bead = s.Take(offset, kBeadFileSize, slot);
     if (bead == nullptr)
         return false;
-    *slot = bead;
     bead->type = s.Word(offset);
     const uint32_t data = s.Word(offset + 4), child = s.Word(offset + 8), next = s.Word(offset + 12);
     switch (bead->type) {
@@ -542,14 +552,14 @@ bool QivFile::RelocateBeads(uint32_t offset, Bead** slot)
         break;
     case BeadBox:
         if (data != 0) {
-            if (!s.Claim(data, kBoxFileSize) || (bead->data.box = s.New<BoxRecord>()) == nullptr)
+            if (s.Take(data, kBoxFileSize, &bead->data.box) == nullptr)
                 return false;
             LoadBox(s.bytes + data, *bead->data.box);
         }
         break;
     case BeadSphere:
         if (data != 0) {
-            if (!s.Claim(data, kSphereFileSize) || (bead->data.sphere = s.New<SphereRecord>()) == nullptr)
+            if (s.Take(data, kSphereFileSize, &bead->data.sphere) == nullptr)
                 return false;
             bead->data.sphere->radius = GetLEFloat(s.bytes + data);
         }
@@ -573,12 +583,9 @@ bool QivFile::RelocateBeads(uint32_t offset, Bead** slot)
 bool QivFile::RelocatePolygonChain(uint32_t offset, Bead** slot)
 {
     QivLoad& s = *load;
-    if (!s.Claim(offset, kBeadFileSize))
-        return false;
-    Bead* bead = s.New<Bead>();
+    Bead* bead = s.Take(offset, kBeadFileSize, slot);
     if (bead == nullptr)
         return false;
-    *slot = bead;
     bead->type = s.Word(offset);
     const uint32_t data = s.Word(offset + 4), next = s.Word(offset + 12);
     if (data != 0) {
@@ -641,12 +648,9 @@ bool QivFile::RelocatePolygon(uint32_t offset, Polygon** slot)
 bool QivFile::RelocateItemTree(uint32_t offset, BeadLinkItem** slot)
 {
     QivLoad& s = *load;
-    if (!s.Claim(offset, kLinkItemFileSize))
-        return false;
-    BeadLinkItem* item = s.New<BeadLinkItem>();
+    BeadLinkItem* item = s.Take(offset, kLinkItemFileSize, slot);
     if (item == nullptr)
         return false;
-    *slot = item;
     const uint32_t chain = s.Word(offset + 4), next = s.Word(offset + 8), sublist = s.Word(offset + 12);
     if (chain != 0)
         s.work.push_back({QivLoad::WorkKind::ChainBead, chain, &item->bead});
