@@ -97,6 +97,14 @@ void ListDriverFiles(const char* pattern, PresetRecords& presets)
     gPlatform->FindClose(search);
 }
 
+// One display mode of a driver's device (or the desktop's), as the driver
+// reports it; 0 when it has none.
+int32_t AskResolution(DevGetDeviceResolutionFn getResolution, int32_t device, int32_t mode, DisplayMode& m)
+{
+    return getResolution(device, mode, &m.width, &m.height, &m.redMask, &m.greenMask, &m.blueMask,
+                         &m.bitsPerPixel);
+}
+
 // Step 6: loads one driver file, asks it for its name, the desktop mode while
 // that is unknown, its devices and their modes, and frees it again.
 void AskDriver(DriverRecord* record, uint32_t hostValue)
@@ -123,9 +131,7 @@ void AskDriver(DriverRecord* record, uint32_t hostValue)
     getDriverName(record->driverName, sizeof record->driverName, hostValue);
     record->driverName[sizeof record->driverName - 1] = '\0';
     if (DesktopMode.redMask == 0)
-        getResolution(kDesktopIndex, kDesktopIndex, &DesktopMode.width, &DesktopMode.height,
-                      &DesktopMode.redMask, &DesktopMode.greenMask, &DesktopMode.blueMask,
-                      &DesktopMode.bitsPerPixel);
+        AskResolution(getResolution, kDesktopIndex, kDesktopIndex, DesktopMode);
     bool full = false;
     for (int32_t i = 0; i < kMaxDevicesPerDriver && !full; i++) {
         char name[52] = {};
@@ -137,9 +143,8 @@ void AskDriver(DriverRecord* record, uint32_t hostValue)
             break;
         device->maxTextureWidth = getMaxTextureWidth();
         for (int32_t j = 0; j < kMaxModesPerDevice; j++) {
-            ModeRecord m = {};
-            if (!getResolution(i, j, &m.width, &m.height, &m.redMask, &m.greenMask, &m.blueMask,
-                               &m.bitsPerPixel))
+            DisplayMode m = {};
+            if (!AskResolution(getResolution, i, j, m))
                 break;
             if (!AppendModeRecord(device, m.width, m.height, m.redMask, m.greenMask, m.blueMask,
                                   m.bitsPerPixel)) {
@@ -255,7 +260,7 @@ ModeRecord* AppendModeRecord(DeviceRecord* device, int32_t width, int32_t height
     auto* record = static_cast<ModeRecord*>(gPlatform->Allocate(sizeof(ModeRecord)));
     if (!record)
         return nullptr;
-    *record = {width, height, red, green, blue, bitsPerPixel, nullptr};
+    *record = {{width, height, red, green, blue, bitsPerPixel}, nullptr};
     ModeRecord** tail = &device->modes;
     while (*tail)
         tail = &(*tail)->next;
@@ -335,7 +340,7 @@ int32_t ZELGetDeviceResolution(int32_t driver, int32_t device, int32_t mode, int
         ModeRecord* r = FindMode(driver, device, mode);
         if (!r)
             return 0;
-        m = {r->width, r->height, r->redMask, r->greenMask, r->blueMask, r->bitsPerPixel};
+        m = *r;
     }
     Put(width, m.width);
     Put(height, m.height);

@@ -3,13 +3,17 @@
 #pragma once
 #include <cstdint>
 
-struct ModeRecord {
+// The six values of a display mode, as a driver reports them.
+struct DisplayMode {
     int32_t width;
     int32_t height;
     uint32_t redMask;
     uint32_t greenMask;
     uint32_t blueMask;
     int32_t bitsPerPixel;
+};
+
+struct ModeRecord : DisplayMode {
     ModeRecord* next;
 };
 
@@ -27,22 +31,13 @@ struct DriverRecord {
     DriverRecord* next;
 };
 
-// The six values of the desktop display mode, asked of the drivers until one
-// reports a red mask; kept for the life of the process.
-struct DisplayMode {
-    int32_t width;
-    int32_t height;
-    uint32_t redMask;
-    uint32_t greenMask;
-    uint32_t blueMask;
-    int32_t bitsPerPixel;
-};
-
 // Device and mode index that ask for the desktop mode instead of a mode.
 constexpr int32_t kDesktopIndex = 0xFFFF;
 
 extern int32_t gInitialised;
 extern DriverRecord* gDriverList;
+// The desktop display mode, asked of the drivers until one reports a red
+// mask; kept for the life of the process.
 extern DisplayMode DesktopMode;
 
 // The driver files' entry points.
