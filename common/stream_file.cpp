@@ -138,11 +138,24 @@ bool SkipSpace(StreamFile& f)
     return true;
 }
 
-// Collects the longest prefix of an integer ([sign] digits, or hex digits);
-// nothing is consumed when no digit follows.
-bool ScanInteger(StreamFile& f, int base, long long& value)
+int DigitValue(int c)
 {
-    std::string s;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Collects the longest prefix of an integer ([sign] digits, or hex digits);
+// nothing is consumed when no digit follows. The value is accumulated as
+// the digits come, clamped to the long long range as strtoll clamps it.
+// Kept out of Scan (as is ScanFloat), so that its token loop stays tight.
+[[gnu::noinline]] bool ScanInteger(StreamFile& f, int base, long long& value)
+{
+    bool negative = false;
     int c = f.Get();
     if (c == '+' || c == '-') {
         int d = f.Peek();
@@ -151,7 +164,7 @@ bool ScanInteger(StreamFile& f, int base, long long& value)
             f.Unget(c);
             return false;
         }
-        s.push_back(char(c));
+        negative = c == '-';
         c = f.Get();
     }
     if (base == 16 && c == '0') {
@@ -161,21 +174,59 @@ bool ScanInteger(StreamFile& f, int base, long long& value)
             c = f.Get();
         }
     }
+    const unsigned long long limit = negative ? 1ull << 63 : (1ull << 63) - 1;
+    unsigned long long magnitude = 0;
+    bool digits = false;
     while (c != EOF && (base == 16 ? std::isxdigit(c) : std::isdigit(c))) {
-        s.push_back(char(c));
+        unsigned long long d = (unsigned long long)DigitValue(c);
+        magnitude = magnitude > (limit - d) / (unsigned long long)base ? limit : magnitude * base + d;
+        digits = true;
         c = f.Get();
     }
     f.Unget(c);
-    if (s.empty() || s == "-" || s == "+")
+    if (!digits)
         return false;
-    value = std::strtoll(s.c_str(), nullptr, base);
+    value = negative ? (long long)(0ull - magnitude) : (long long)magnitude;
     return true;
 }
 
+// The text of a number for strtof: in a fixed buffer, and only a number
+// longer than that (every digit counts for the rounding) in a string.
+class NumberText {
+public:
+    void push_back(char c)
+    {
+        if (!spilled && length + 1 < sizeof small) {
+            small[length++] = c;
+            return;
+        }
+        if (!spilled)
+            large.assign(small, length);
+        spilled = true;
+        large.push_back(c);
+        length++;
+    }
+    size_t size() const { return length; }
+    char operator[](size_t i) const { return spilled ? large[i] : small[i]; }
+    const char* c_str()
+    {
+        if (spilled)
+            return large.c_str();
+        small[length] = '\0';
+        return small;
+    }
+
+private:
+    char small[64];
+    size_t length = 0;
+    bool spilled = false;
+    std::string large;
+};
+
 // [sign] digits [. digits] [e [sign] digits]; at least one digit.
-bool ScanFloat(StreamFile& f, float& value)
+[[gnu::noinline]] bool ScanFloat(StreamFile& f, float& value)
 {
-    std::string s;
+    NumberText s;
     int c = f.Get();
     if (c == '+' || c == '-') {
         s.push_back(char(c));
