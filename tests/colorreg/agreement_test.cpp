@@ -2,19 +2,23 @@
 // looks up for a QIM file must be in the list that HueLedger writes for it,
 // or the converter warns and stores color 0.
 //
-// Until the converter runs end to end, each fixture's registered list is
-// checked against an independent scan of the fixture that works from the
-// file's content alone (every vertex Colo of the vertex section, every
-// polygon section's final color, every patch record) without walking the
-// bead tree; the fixtures are objects in which every polygon section is
-// reached. When the converter is built, its own lookups join the check.
+// Two checks: each registrar fixture's list is compared with an independent
+// scan of the fixture that works from the file's content alone (every vertex
+// Colo of the vertex section, every polygon section's final color, every
+// patch record) without walking the bead tree; the fixtures are objects in
+// which every polygon section is reached. And the converter itself runs on
+// every QIM object the project has, with the list HueLedger wrote for it:
+// none of its lookups may miss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "qim_fixture.h"
 
@@ -189,6 +193,95 @@ TEST(ColorAgreement, OneRunOverAFolderListsTheUnion)
         EXPECT_EQ(unique.size(), listed.size());
         EXPECT_EQ(unique, want);
     }
+}
+
+// The QIM objects of the samples and of the converter's tests, with the
+// registrar's fixtures: every *.qim file below each folder, converted from
+// a copy of its own folder so that its side files, script and texture list
+// are beside it.
+const char* const ConverterFolders[] = {
+    GF_SOURCE_DIR "/tests/colorreg/fixtures",
+    GF_SOURCE_DIR "/tests/qimtoqiv",
+    GF_SOURCE_DIR "/samples/qim",
+    GF_SOURCE_DIR "/samples/colorreg",
+    GF_SOURCE_DIR "/samples/objectlist",
+};
+
+// Registrar fixtures that are no objects the converter can build, for a
+// reason that has nothing to do with colors, with the converter's last line.
+// scene.qim: its BSP bead's children are a polygon and an Info bead, so no
+// polygon follows the first child to split them.
+const std::map<std::string, std::string> RefusedByConverter = {
+    {"scene.qim", "Problem with BSP bead!\nCan not create QIM object\n"},
+};
+
+// (folder, file name) of every QIM file below folder, in name order.
+std::vector<std::pair<fs::path, std::string>> QimFilesBelow(const fs::path& folder)
+{
+    std::vector<std::pair<fs::path, std::string>> found;
+    if (!fs::is_directory(folder))
+        return found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        if (e.is_regular_file() && ext == ".qim")
+            found.emplace_back(e.path().parent_path(), e.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct Conversion {
+    int status;
+    std::string output;
+};
+
+// QIMtoQIV on qim, run from dir, with the default color and texture lists.
+Conversion Convert(const TempDir& dir, const std::string& qim)
+{
+    std::string out = dir.File(".converter_output");
+    std::string cmd = "cd '" + dir.path + "' && '" GF_BINARY_DIR "/bin/QIMtoQIV' '" + qim + "'";
+    Conversion c{RunCommand(cmd, out), ReadBytes(out)};
+    std::remove(out.c_str());
+    return c;
+}
+
+TEST(ColorAgreement, ConverterFindsEveryColorInTheRegisteredList)
+{
+    size_t objects = 0;
+    for (const char* root : ConverterFolders) {
+        for (const auto& [folder, qim] : QimFilesBelow(root)) {
+            SCOPED_TRACE((folder / qim).string());
+            objects++;
+            TempDir dir;
+            fs::copy(folder, dir.path, fs::copy_options::recursive);
+            // A fresh list: a committed color.lst may hold colors the
+            // registrar would miss.
+            fs::remove(dir.File("color.lst"));
+            ToolRun registered = HueLedger(dir, "color.lst " + qim);
+            ASSERT_EQ(registered.status, 0) << registered.output;
+
+            Conversion c = Convert(dir, qim);
+            EXPECT_EQ(c.output.find("Warning!! Can not find color"), std::string::npos) << c.output;
+            std::string stem = qim.substr(0, qim.size() - 4);
+            std::string converting = "Converting file " + stem + ".QIM to " + stem + ".QIV\n";
+            auto refused = RefusedByConverter.find(qim);
+            if (refused != RefusedByConverter.end()) {
+                EXPECT_EQ(c.status, 1);
+                EXPECT_EQ(c.output, converting + refused->second);
+                continue;
+            }
+            EXPECT_EQ(c.status, 0) << c.output;
+            // The QIV file is whole: its first word is its size, its version 105.
+            std::string qiv = ReadBytes(dir.File(stem + ".QIV"));
+            ASSERT_GE(qiv.size(), 128u) << c.output;
+            const uint8_t* head = reinterpret_cast<const uint8_t*>(qiv.data());
+            EXPECT_EQ(GetLE32(head), qiv.size());
+            EXPECT_EQ(GetLE32(head + 8), 105u);
+        }
+    }
+    // The registrar's fixtures and the gate of the samples at least.
+    EXPECT_GT(objects, 4u);
 }
 
 } // namespace
