@@ -26,21 +26,7 @@ protected:
         return tables.AddVertex(v, xyz, flags, nullptr);
     }
 
-    // A polygon bead over the given vertex indices, closing reference set.
-    Bead* PolygonBead(const std::vector<int32_t>& corners)
-    {
-        int32_t n = int32_t(corners.size());
-        Bead* bead = tables.NewBead();
-        Polygon* polygon = tables.NewPolygon(n);
-        polygon->cornerCount = n;
-        for (int32_t k = 0; k < n; k++)
-            polygon->vertices[k] = corners[size_t(k)];
-        if (n > 2)
-            polygon->vertices[n] = corners[0];
-        bead->type = BeadPolygon;
-        bead->data.polygon = polygon;
-        return bead;
-    }
+    Bead* PolygonBead(const std::vector<int32_t>& corners) { return NewPolygonBead(tables, corners); }
 
     GeometryTables tables;
 };

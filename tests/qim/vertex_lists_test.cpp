@@ -39,18 +39,9 @@ protected:
     // entered in the polygon table.
     Polygon* AddPolygon(const std::vector<int32_t>& corners)
     {
-        int32_t n = int32_t(corners.size());
-        Bead* bead = tables.NewBead();
-        Polygon* polygon = tables.NewPolygon(n);
-        polygon->cornerCount = n;
-        for (int32_t k = 0; k < n; k++)
-            polygon->vertices[k] = corners[size_t(k)];
-        if (n > 2)
-            polygon->vertices[n] = corners[0];
-        bead->type = BeadPolygon;
-        bead->data.polygon = polygon;
+        Bead* bead = NewPolygonBead(tables, corners);
         tables.AddPolygon(bead);
-        return polygon;
+        return bead->data.polygon;
     }
 
     int32_t Build(std::vector<DynamicVertexRecord>* records = nullptr)
