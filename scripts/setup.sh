@@ -2,7 +2,7 @@
 # Installs what a fresh Debian machine lacks for building and testing.
 # Quiet and quick when everything is already there.
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev g++-multilib clang libclang-rt-14-dev libbenchmark-dev)
+packages=(cmake make g++ googletest libgtest-dev g++-multilib clang libclang-rt-14-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
