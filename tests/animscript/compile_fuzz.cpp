@@ -29,13 +29,7 @@ bool CodeIsSound(const ScriptCompiler& c)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The compile's messages would only slow the run down.
-    if (!std::freopen("/dev/null", "w", stdout))
-        return 0;
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,13 +8,7 @@
 #include "support/fuzz_file.h"
 #include "tools/colorreg/color_registrar.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Every missing section prints a line; the run only needs the reader.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,12 +8,7 @@
 #include "flt/flt_record.h"
 #include "support/fuzz_file.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The warnings are printed; where they go does not matter here.
-    std::freopen("/dev/null", "w", stdout);
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

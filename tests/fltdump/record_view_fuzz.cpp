@@ -7,11 +7,7 @@
 #include "support/fuzz_file.h"
 #include "tools/fltdump/record_printer.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::freopen("/dev/null", "w", stdout);
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -23,11 +23,7 @@ int32_t CountRecords(const ObjectList& list)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::freopen("/dev/null", "w", stdout);
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,13 +10,7 @@
 #include "tools/polyextract/poly_extractor.h"
 #include "tools/polyextract/polygon_tree.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // The tools' console messages would only slow the run down.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

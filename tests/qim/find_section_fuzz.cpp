@@ -11,13 +11,7 @@
 #include "qim/find_section.h"
 #include "support/fuzz_file.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Every missing section prints a line; the run only needs the results.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,13 +11,7 @@
 #include "qim/qim_text.h"
 #include "support/fuzz_file.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Warnings and messages are many; the run only needs the outcome.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
-    return 0;
-}
+GF_FUZZ_SILENT_STDOUT
 
 namespace {
 

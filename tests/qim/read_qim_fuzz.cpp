@@ -74,9 +74,7 @@ void CheckObject(const ObjectData* h)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Warnings and messages are many; the run only needs the outcome.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        return 0;
+    SilenceStdout();
     // Textures "wall" and "roof" at 1 and 3 of four slots.
     std::string list;
     AppendLE32(list, 4);

@@ -2,6 +2,7 @@
 // temporary file, removed again when the object goes.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -31,3 +32,19 @@ public:
     const char* name() const { return path.c_str(); }
     std::string path;
 };
+
+// The readers print a line for every warning; a fuzz run only needs their
+// outcome, so standard output goes nowhere.
+inline void SilenceStdout()
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        return;
+}
+
+// A fuzz target whose only set-up is a silent standard output.
+#define GF_FUZZ_SILENT_STDOUT                                  \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)         \
+    {                                                          \
+        SilenceStdout();                                       \
+        return 0;                                              \
+    }
