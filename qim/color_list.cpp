@@ -72,15 +72,76 @@ int32_t ReadColorList(const char* fileName, std::vector<PackedColor>& colors)
 
 ColorRegistry RegisteredColors = {nullptr, nullptr, nullptr, 0};
 
+namespace {
+
+// More than the height of any AVL tree that fits in memory (about 1.44 x 32
+// for 2^32 nodes).
+constexpr int32_t kMaxColorTreeDepth = 64;
+
+int32_t HeightOf(const ColorTreeNode* node)
+{
+    return node != nullptr ? node->height : 0;
+}
+
+void UpdateHeight(ColorTreeNode* node)
+{
+    int32_t left = HeightOf(node->left), right = HeightOf(node->right);
+    node->height = 1 + (left > right ? left : right);
+}
+
+// A side of a node: its left or its right link.
+using ColorTreeSide = ColorTreeNode* ColorTreeNode::*;
+
+// Lifts node's child on side up above it: node takes the child's subtree on
+// the other side, and becomes that child of the lifted one. Gives the new top.
+ColorTreeNode* Rotate(ColorTreeNode* node, ColorTreeSide up, ColorTreeSide other)
+{
+    ColorTreeNode* top = node->*up;
+    node->*up = top->*other;
+    top->*other = node;
+    UpdateHeight(node);
+    UpdateHeight(top);
+    return top;
+}
+
+// node's subtree on side tall is two taller than the other: one rotation
+// evens it, two when the taller grandchild is the inner one.
+ColorTreeNode* LiftTaller(ColorTreeNode* node, ColorTreeSide tall, ColorTreeSide other)
+{
+    ColorTreeNode* child = node->*tall;
+    if (HeightOf(child->*tall) < HeightOf(child->*other))
+        node->*tall = Rotate(child, other, tall);
+    return Rotate(node, tall, other);
+}
+
+// The subtree at node with its height renewed and, when one side has grown
+// two taller than the other, rotated back into balance; gives its new top.
+ColorTreeNode* Rebalance(ColorTreeNode* node)
+{
+    UpdateHeight(node);
+    int32_t balance = HeightOf(node->left) - HeightOf(node->right);
+    if (balance > 1)
+        return LiftTaller(node, &ColorTreeNode::left, &ColorTreeNode::right);
+    if (balance < -1)
+        return LiftTaller(node, &ColorTreeNode::right, &ColorTreeNode::left);
+    return node;
+}
+
+} // namespace
+
 int32_t RegisterColor(uint32_t color)
 {
+    // The links walked from the root, to rebalance on the way back up.
+    ColorTreeNode** path[kMaxColorTreeDepth];
+    int32_t depth = 0;
     ColorTreeNode** link = &RegisteredColors.tree;
     while (*link != nullptr) {
         if ((*link)->color == color)
             return 1;
+        path[depth++] = link;
         link = (*link)->color > color ? &(*link)->left : &(*link)->right;
     }
-    ColorTreeNode* node = new (std::nothrow) ColorTreeNode{color, nullptr, nullptr};
+    ColorTreeNode* node = new (std::nothrow) ColorTreeNode{color, nullptr, nullptr, 1};
     if (node == nullptr) {
         std::printf("Can not allocate color table memory!\n");
         return 0;
@@ -98,6 +159,10 @@ int32_t RegisterColor(uint32_t color)
         RegisteredColors.tail->next = item;
     RegisteredColors.tail = item;
     *link = node;
+    while (depth > 0) {
+        ColorTreeNode** up = path[--depth];
+        *up = Rebalance(*up);
+    }
     return 2;
 }
 
@@ -113,8 +178,7 @@ void FreeColorList()
     RegisteredColors.head = RegisteredColors.tail = nullptr;
 }
 
-// Without recursion: colors registered in ascending order make the tree one
-// long chain.
+// Without recursion, as every walk of the tree.
 void FreeColorTree()
 {
     FreeTreeByRotation<ColorTreeNode, &ColorTreeNode::left, &ColorTreeNode::right>(RegisteredColors.tree);

@@ -38,10 +38,15 @@ int32_t ReadColorList(const char* fileName, std::vector<PackedColor>& colors);
 // The registry: a binary search tree ordered by color as an unsigned number
 // (smaller colors to the left), and the registration list in first
 // registration order. Process-wide; one registrar run at a time.
+//
+// The tree is kept height-balanced (AVL): an old list holds its colors in
+// whatever order they were first met, often ascending, and a plain tree
+// would then be one chain walked whole for every color.
 struct ColorTreeNode {
     uint32_t color;
     ColorTreeNode* left;
     ColorTreeNode* right;
+    int32_t height;    // nodes on the longest path down from here, this one included
 };
 
 struct ColorListNode {

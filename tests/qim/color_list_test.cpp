@@ -1,7 +1,10 @@
 // Packed colors, the color list file and the color registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -108,6 +111,55 @@ TEST_F(ColorRegistryTest, TreeOrdersColorsAsUnsignedNumbers)
     ASSERT_NE(RegisteredColors.tree->left, nullptr);
     EXPECT_EQ(RegisteredColors.tree->left->color, 0x7FFFFFFFu);
     EXPECT_EQ(RegisteredColors.tree->right, nullptr);
+}
+
+// The tree's colors in order, and its height; checks every node's height
+// field and the balance on the way.
+void WalkTree(const ColorTreeNode* node, std::vector<uint32_t>& colors, int32_t& height)
+{
+    if (node == nullptr) {
+        height = 0;
+        return;
+    }
+    int32_t left, right;
+    WalkTree(node->left, colors, left);
+    colors.push_back(node->color);
+    WalkTree(node->right, colors, right);
+    height = 1 + std::max(left, right);
+    EXPECT_EQ(node->height, height) << node->color;
+    EXPECT_LE(std::abs(left - right), 1) << node->color;
+}
+
+TEST_F(ColorRegistryTest, TreeStaysBalancedWhateverTheOrder)
+{
+    // Ascending and descending runs (the orders that would make a plain tree
+    // a chain), a zigzag from both ends, repeats met after rotations, and
+    // the extremes of the unsigned order.
+    std::vector<uint32_t> order;
+    for (uint32_t c = 0; c < 3000; c++)
+        order.push_back(c * 3);
+    for (uint32_t c = 3000; c > 0; c--)
+        order.push_back(0xF0000000u + c);
+    for (uint32_t c = 0; c < 1000; c++)
+        order.push_back(c % 2 ? 0x80000000u + c : 0x7FFFFFFFu - c);
+    order.push_back(0);
+    order.push_back(0xFFFFFFFFu);
+    order.push_back(0x00000003u);
+    std::string expected;
+    std::set<uint32_t> members;
+    for (uint32_t c : order) {
+        bool fresh = members.insert(c).second;
+        ASSERT_EQ(RegisterColor(c), fresh ? 2 : 1) << c;
+        if (fresh)
+            AppendLE32(expected, c);
+    }
+    std::vector<uint32_t> inOrder;
+    int32_t height = 0;
+    WalkTree(RegisteredColors.tree, inOrder, height);
+    EXPECT_EQ(inOrder, std::vector<uint32_t>(members.begin(), members.end()));
+    // An AVL tree of n nodes is below 1.45 log2(n + 2) high.
+    EXPECT_LT(height, int32_t(1.45 * std::log2(double(members.size()) + 2)));
+    EXPECT_EQ(Written(), Words({uint32_t(members.size())}) + expected);
 }
 
 TEST_F(ColorRegistryTest, EmptyRegistryWritesJustTheCount)
