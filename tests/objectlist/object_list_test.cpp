@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/handle_file.h"
 #include "objectlist/list_bytes.h"
 #include "support/temp_dir.h"
@@ -166,6 +168,64 @@ TEST(ObjectList, InsertPlacesAfterEqualAndSmallerIds)
     EXPECT_EQ(FindObject(list, 5)->dofCount, 0);
     EXPECT_EQ(FindObject(list, 7), nullptr);
     FreeObjectList(list);
+}
+
+TEST(ObjectList, IndexFollowsInsertsAtBothEndsEqualIdsAndTakes)
+{
+    // Inserts at the head, at the tail, inside and among equal IDs (the
+    // extremes of int32 included), with records taken from the head between
+    // them; after each step the list must be the stable sort of what is in
+    // it, and FindObject must give the first record of each ID.
+    std::vector<std::pair<int32_t, int32_t>> model;    // (objectID, insertion number), list order
+    ObjectList list;
+    const int32_t ids[] = {50, 50, 10, 90, 10, 90, 50, 2147483647, -2147483647 - 1, 0, 0, 70, 10, 2147483647};
+    int32_t step = 0;
+    auto check = [&](const char* what) {
+        std::vector<std::pair<int32_t, int32_t>> got;
+        ObjectRecord* last = nullptr;
+        for (ObjectRecord* r = list.head; r; r = r->next) {
+            got.push_back({r->objectID, r->dofCount});
+            last = r;
+        }
+        EXPECT_EQ(got, model) << what << " at step " << step;
+        EXPECT_EQ(list.tail, last) << what << " at step " << step;
+        for (int32_t id : ids) {
+            auto first = std::find_if(model.begin(), model.end(), [&](auto& m) { return m.first == id; });
+            ObjectRecord* found = FindObject(list, id);
+            if (first == model.end())
+                EXPECT_EQ(found, nullptr) << id << " at step " << step;
+            else {
+                EXPECT_NE(found, nullptr) << id << " at step " << step;
+                if (found)
+                    EXPECT_EQ(found->dofCount, first->second) << id << " at step " << step;
+            }
+        }
+    };
+    for (int32_t round = 0; round < 3; round++) {
+        for (int32_t id : ids) {
+            ObjectRecord* r = NewObjectRecord();
+            r->objectID = id;
+            r->dofCount = step;
+            InsertObject(list, r);
+            auto at = std::upper_bound(model.begin(), model.end(), id, [](int32_t v, auto& m) { return v < m.first; });
+            model.insert(at, {id, step});
+            step++;
+            check("insert");
+        }
+        // Half of the records go again from the head, runs of equal IDs
+        // split on the way.
+        for (size_t n = model.size() / 2; n > 0; n--) {
+            ObjectRecord* r = TakeFirstObject(list);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->dofCount, model.front().second);
+            model.erase(model.begin());
+            FreeObjectRecord(r);
+            check("take");
+        }
+    }
+    FreeObjectList(list);
+    EXPECT_TRUE(list.byId.empty());
+    EXPECT_EQ(FindObject(list, 50), nullptr);
 }
 
 TEST(ObjectList, EmptySlotAndLevelTablesTakeNoBytes)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "common/bytes.h"
@@ -140,27 +142,30 @@ SlotCenter* NewSlotCenters(int32_t count)
 
 void InsertObject(ObjectList& list, ObjectRecord* record)
 {
-    // A record that belongs at the end (the usual case when a list is read
-    // back) is linked there without a walk.
-    if (list.tail == nullptr || list.tail->objectID <= record->objectID) {
-        record->next = nullptr;
-        (list.tail ? list.tail->next : list.head) = record;
-        list.tail = record;
-        return;
+    // After the last record of the largest objectID that is equal or
+    // smaller, or at the head when there is none.
+    const int32_t id = record->objectID;
+    auto above = list.byId.upper_bound(id);
+    ObjectRecord* before = above == list.byId.begin() ? nullptr : std::prev(above)->second.last;
+    try {
+        if (before != nullptr && before->objectID == id)
+            std::prev(above)->second.last = record;
+        else
+            list.byId.emplace_hint(above, id, ObjectIdRun{record, record});
+    } catch (const std::bad_alloc&) {
+        Fatal("%s\n", kNoObjectMemory);
     }
-    ObjectRecord** link = &list.head;
-    while ((*link)->objectID <= record->objectID)
-        link = &(*link)->next;
-    record->next = *link;
-    *link = record;
+    ObjectRecord*& link = before != nullptr ? before->next : list.head;
+    record->next = link;
+    link = record;
+    if (record->next == nullptr)
+        list.tail = record;
 }
 
 ObjectRecord* FindObject(const ObjectList& list, int32_t id)
 {
-    for (ObjectRecord* r = list.head; r; r = r->next)
-        if (r->objectID == id)
-            return r;
-    return nullptr;
+    auto found = list.byId.find(id);
+    return found != list.byId.end() ? found->second.first : nullptr;
 }
 
 ObjectRecord* TakeFirstObject(ObjectList& list)
@@ -168,6 +173,12 @@ ObjectRecord* TakeFirstObject(ObjectList& list)
     ObjectRecord* r = list.head;
     if (r == nullptr)
         return nullptr;
+    // The head is the first record of the smallest objectID.
+    auto run = list.byId.begin();
+    if (run->second.last == r)
+        list.byId.erase(run);
+    else
+        run->second.first = r->next;
     list.head = r->next;
     if (list.head == nullptr)
         list.tail = nullptr;

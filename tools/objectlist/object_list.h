@@ -16,6 +16,7 @@
 // sits after the counts; in the file it follows the description.
 #pragma once
 #include <cstdint>
+#include <map>
 
 class HandleFile;
 
@@ -52,11 +53,22 @@ struct ObjectRecord {
     ObjectRecord* next;
 };
 
+// The records of one objectID: a run of neighbours in the list, first to
+// last in the order they were inserted.
+struct ObjectIdRun {
+    ObjectRecord* first;
+    ObjectRecord* last;
+};
+
 // The list head: records in ascending objectID order, owned by the list.
 // The tail lets a list that arrives in order be built in linear time.
+// Beside the list, an index from each objectID to its run, so that finding
+// an ID and the place of a new record take no walk of the list; only
+// InsertObject and TakeFirstObject change the list, and they keep the index.
 struct ObjectList {
     ObjectRecord* head = nullptr;
     ObjectRecord* tail = nullptr;
+    std::map<int32_t, ObjectIdRun> byId;
 };
 
 // A zero-filled record; prints "Fatal Error!! Can not allocate object
