@@ -117,6 +117,26 @@ TEST(SwatchLedger, AnEarlierListKeepsItsPalettesAndNumbers)
     EXPECT_EQ(ReadBytes(dir.File("pal.lst")), PaletteList({}, {kB, kA, kC}));
 }
 
+TEST(SwatchLedger, TheFirstEqualPaletteOfTheListIsUsed)
+{
+    // Palettes that differ only in their last entry are different ones; a
+    // palette an earlier list holds twice keeps the number of its first place.
+    TempDir dir;
+    Table lastDiffers = kB;
+    lastDiffers.back().b ^= 1;
+    dir.Write("c.pcx", PcxB());
+    dir.Write("e.pcx", Pcx(PcxPicture(9, 4, lastDiffers)));
+    dir.Write("pal.lst", PaletteList({2, 2}, {lastDiffers, kB, kB}));
+    dir.Write("texture.lst", TextureList(3, {{0, "c.pcx"}, {1, "e.pcx"}, {2, "c.pcx"}}));
+    ToolRun r = Swatch(dir, "texture.lst -opal.lst");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(kBanner) +
+                            "Processing File c.pcx -- Palette Used #1\n"
+                            "Processing File e.pcx -- Palette Used #0\n"
+                            "Processing File c.pcx -- Palette Used #1\n");
+    EXPECT_EQ(ReadBytes(dir.File("pal.lst")), PaletteList({1, 0, 1}, {lastDiffers, kB, kB}));
+}
+
 TEST(SwatchLedger, SingleImageModeWritesNoTextureNumbers)
 {
     TempDir dir;

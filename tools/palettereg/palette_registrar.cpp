@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "common/bytes.h"
 #include "common/file_name.h"
@@ -36,6 +40,23 @@ const char* const kUsage[] = {
 };
 
 const char kDefaultList[] = "PALETTE.LST";
+
+// Beside the palette list, its palettes by a hash of their entries: each
+// hash to the palettes that give it, with their numbers, in list order, so
+// the first equal one found there is the first equal one of the list, and a
+// search compares only palettes that hash alike instead of walking the
+// list. AppendPaletteNode and FreePaletteList keep it.
+using PaletteBucket = std::vector<std::pair<int32_t, const Palette*>>;
+std::unordered_map<uint64_t, PaletteBucket> PaletteIndex;
+
+// FNV-1a over the entries.
+uint64_t PaletteHash(const Palette* p)
+{
+    uint64_t h = 0xCBF29CE484222325u;
+    for (uint32_t entry : p->entries)
+        h = (h ^ entry) * 0x100000001B3u;
+    return h;
+}
 constexpr int kPathSize = 240;
 
 struct ImageKind {
@@ -176,15 +197,22 @@ int32_t ComparePalettes(const uint32_t* a, const uint32_t* b, int32_t n)
 
 int32_t FindPalette(const Palette* p)
 {
-    int32_t number = 0;
-    for (PaletteNode* node = PaletteListHead; node; node = node->next, number++)
-        if (ComparePalettes(node->palette->entries, p->entries, kPaletteEntries))
+    auto bucket = PaletteIndex.find(PaletteHash(p));
+    if (bucket == PaletteIndex.end())
+        return -1;
+    for (const auto& [number, stored] : bucket->second)
+        if (ComparePalettes(stored->entries, p->entries, kPaletteEntries))
             return number;
     return -1;
 }
 
 void AppendPaletteNode(PaletteNode* node)
 {
+    try {
+        PaletteIndex[PaletteHash(node->palette)].emplace_back(PaletteCount, node->palette);
+    } catch (const std::bad_alloc&) {
+        Fatal("Can not allocate palette memory!\n");
+    }
     node->next = nullptr;
     if (PaletteListTail)
         PaletteListTail->next = node;
@@ -204,6 +232,7 @@ void FreePaletteList()
     }
     PaletteListTail = nullptr;
     PaletteCount = 0;
+    PaletteIndex.clear();
 }
 
 int32_t ImageTypeOf(const char* path)

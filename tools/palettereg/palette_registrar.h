@@ -44,10 +44,13 @@ int32_t FindPalette(const Palette* p);
 // 1 when the first n words are equal (also when n < 1), else 0.
 int32_t ComparePalettes(const uint32_t* a, const uint32_t* b, int32_t n);
 
-// Appends node at the tail; PaletteCount grows by one.
+// Appends node at the tail; PaletteCount grows by one. The node's palette
+// must be filled in and stay as it is while listed: it is indexed by its
+// entries.
 void AppendPaletteNode(PaletteNode* node);
 
-// Frees every node and its palette; the list is empty afterwards.
+// Frees every node and its palette; the list and its index are empty
+// afterwards.
 void FreePaletteList();
 
 // The ImageType of a path: the first three characters after its real dot (by
