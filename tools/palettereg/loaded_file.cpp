@@ -20,18 +20,9 @@ int32_t LoadedFile::Load(const char* name)
 {
     if (fd != 0 || buffer != nullptr)
         Close();
-    std::string path = ResolveReadName(name);
-    int h = ::open(path.c_str(), O_RDONLY);
+    int h = OpenInputFile(name);
     if (h < 0)
         return 0;
-    // Descriptor 0 would read as "no file"; keep it out of the way.
-    if (h == 0) {
-        int moved = ::fcntl(0, F_DUPFD, 3);
-        ::close(0);
-        if (moved < 0)
-            return 0;
-        h = moved;
-    }
     fd = h;
     off_t size = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);
