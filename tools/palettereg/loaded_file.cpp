@@ -1,5 +1,6 @@
 #include "tools/palettereg/loaded_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -48,6 +49,8 @@ int32_t LoadedFile::ReadAll()
     int32_t got = 0;
     while (got < remaining) {
         ssize_t r = ::read(fd, cur + got, size_t(remaining - got));
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r <= 0)
             break;
         got += int32_t(r);

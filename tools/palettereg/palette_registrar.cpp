@@ -259,7 +259,12 @@ void RegisterPalette(const char* path, int32_t textureIndex)
         std::printf("--- Warning! Image (%s) type is not supported!\n", path);
         return;
     }
-    image.ReadAll();
+    // A read error is not the end of the file: the image could not be read.
+    if (image.ReadAll() != image.remaining) {
+        image.Close();
+        std::printf("---- Warning! Can not open file %s!\n", path);
+        return;
+    }
     int32_t result = kind->decode(image);
     image.Close();
     if (result != kImageOk)
