@@ -78,7 +78,8 @@ TEST(QIMtoQIV, QimThatIsNotAFile)
     for (bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "pipe" : "folder");
         ConverterFolder folder;
-        std::string qim = folder.Path("sub.QIM");
+        // Found by its name in another case, as any QIM file is.
+        std::string qim = folder.Path("sub.qim");
         ASSERT_EQ(pipe ? ::mkfifo(qim.c_str(), 0666) : ::mkdir(qim.c_str(), 0777), 0);
         folder.Write("color.lst", ColorList({kRed}));
         folder.Write("sub.QIV", "earlier");
