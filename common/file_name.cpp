@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // '/' is this platform's separator and counts exactly like '\'.
@@ -65,4 +67,26 @@ std::string ResolveReadName(const char* name)
     if (matches != 1)
         return name;
     return slash ? std::string(name, size_t(slash - name) + 1) + match : match;
+}
+
+int OpenInputFile(const char* name)
+{
+    if (name == nullptr)
+        return -1;
+    int fd = ::open(ResolveReadName(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Callers take a handle of 0 for "nothing opened".
+    if (fd == 0) {
+        int moved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+        ::close(0);
+        fd = moved;
+    }
+    return fd;
 }

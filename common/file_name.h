@@ -1,4 +1,5 @@
-// File names: the stem rule and case-insensitive lookup of files to be read.
+// File names: the stem rule, case-insensitive lookup of files to be read, and
+// the one way every input file is opened.
 #pragma once
 #include <string>
 
@@ -16,3 +17,10 @@ int TypeNameOffset(const char* name);
 // otherwise the one entry of its folder that matches it ignoring case; name
 // unchanged when there is no such entry or more than one.
 std::string ResolveReadName(const char* name);
+
+// Opens the file name names (as ResolveReadName finds it) for reading and gives
+// its descriptor, never 0, or -1. Only a regular file opens: a folder, a pipe,
+// a device or a socket gives -1 as a missing file does, since reading one
+// would fail, block or never end. A pipe is opened without waiting for a
+// writer, so the refusal cannot hang.
+int OpenInputFile(const char* name);

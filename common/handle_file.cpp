@@ -18,18 +18,10 @@ int32_t HandleFile::OpenRead(const char* name)
 {
     if (readHandle != -1)
         return 0;
-    std::string path = ResolveReadName(name);
-    readHandle = ::open(path.c_str(), O_RDONLY);
+    readHandle = OpenInputFile(name);
     shortRead = false;
     bufferStart = 0;
     readPos = readEnd = 0;
-    // The handle is the result; descriptor 0 would read as "nothing opened",
-    // so it is moved out of the way.
-    if (readHandle == 0) {
-        int moved = ::fcntl(0, F_DUPFD, 3);
-        ::close(0);
-        readHandle = moved;
-    }
     if (readHandle < 0)
         return readHandle = -1, 0;
     NoteSameFile();

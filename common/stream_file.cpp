@@ -1,9 +1,13 @@
 #include "common/stream_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/file_name.h"
 
@@ -17,19 +21,31 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
 {
     if (input != nullptr)
         return nullptr;
+    if (!window) {
+        window.reset(new (std::nothrow) char[kWindowSize]);
+        if (!window)
+            return nullptr;
+    }
     // Opened as bytes; text mode is done by Get, so positions stay byte
     // positions.
-    input = std::fopen(ResolveReadName(name).c_str(), "rb");
-    if (input == nullptr)
+    int fd = OpenInputFile(name);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (input = ::fdopen(fd, "rb")) == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
         return nullptr;
-    data.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, input)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
+    }
+    size = st.st_size;
+    windowStart = windowLength = 0;
     pos = 0;
     atEnd = false;
     text = binary == 0;
+    // A file whose first bytes cannot be read is one that does not open, not
+    // an empty one.
+    if (size > 0 && !Load(0)) {
+        Close(0);
+        return nullptr;
+    }
     return input;
 }
 
@@ -40,8 +56,7 @@ int32_t StreamFile::Close(int32_t which)
         std::fclose(f);
         f = nullptr;
         if (!which) {
-            data.clear();
-            data.shrink_to_fit();
+            windowStart = windowLength = size = 0;
             pos = 0;
             atEnd = false;
         }
@@ -49,20 +64,52 @@ int32_t StreamFile::Close(int32_t which)
     return 0;
 }
 
+// Fills the window with the bytes around at (a few before it, for Unget) and
+// answers whether at is in it. A read error ends what can be read there.
+bool StreamFile::Load(int64_t at)
+{
+    if (input == nullptr || at < 0 || at >= size)
+        return false;
+    constexpr int64_t kBehind = 64;
+    windowStart = at - (at < kBehind ? at : kBehind);
+    windowLength = 0;
+    int fd = ::fileno(input);
+    while (windowLength < kWindowSize) {
+        ssize_t n = ::pread(fd, window.get() + windowLength, size_t(kWindowSize - windowLength),
+                            off_t(windowStart + windowLength));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        windowLength += n;
+    }
+    return at - windowStart < windowLength;
+}
+
+int StreamFile::ByteAt(int64_t at)
+{
+    if (uint64_t(at - windowStart) < uint64_t(windowLength))
+        return (unsigned char)window[at - windowStart];
+    if (!Load(at))
+        return EOF;
+    return (unsigned char)window[at - windowStart];
+}
+
 int32_t StreamFile::Eof() { return atEnd ? 1 : 0; }
 
 int StreamFile::Get()
 {
-    if (pos >= data.size()) {
+    int c = ByteAt(pos);
+    if (c == EOF) {
         atEnd = true;
         return EOF;
     }
-    char c = data[pos++];
-    if (c == '\r' && text && pos < data.size() && data[pos] == '\n') {
+    pos++;
+    if (c == '\r' && text && ByteAt(pos) == '\n') {
         pos++;
         return '\n';
     }
-    return (unsigned char)c;
+    return c;
 }
 
 void StreamFile::Unget(int c)
@@ -70,7 +117,7 @@ void StreamFile::Unget(int c)
     if (c == EOF || pos == 0)
         return;
     // A "\n" that came from CR LF goes back as both bytes.
-    if (c == '\n' && text && pos >= 2 && data[pos - 2] == '\r' && data[pos - 1] == '\n')
+    if (c == '\n' && text && pos >= 2 && ByteAt(pos - 2) == '\r' && ByteAt(pos - 1) == '\n')
         pos -= 2;
     else
         pos -= 1;
@@ -78,7 +125,7 @@ void StreamFile::Unget(int c)
 
 int StreamFile::Peek()
 {
-    if (pos >= data.size())
+    if (pos >= size)
         return EOF;
     int c = Get();
     Unget(c);
@@ -106,17 +153,17 @@ int32_t StreamFile::Tell()
 {
     if (input == nullptr)
         return -1;
-    return pos > size_t(INT32_MAX) ? -1 : int32_t(pos);
+    return pos > int64_t(INT32_MAX) ? -1 : int32_t(pos);
 }
 
 int32_t StreamFile::Seek(int32_t offset, int32_t origin)
 {
     if (input == nullptr)
         return -1;
-    long long base = origin == 0 ? 0 : origin == 1 ? (long long)pos : origin == 2 ? (long long)data.size() : -1;
+    int64_t base = origin == 0 ? 0 : origin == 1 ? pos : origin == 2 ? size : -1;
     if (base < 0 || base + offset < 0)
         return -1;
-    pos = size_t(base + offset);
+    pos = base + offset;
     atEnd = false;
     return 0;
 }

@@ -1,9 +1,11 @@
 // StreamFile: a buffered input stream with line and formatted reads.
 // Text mode ("r") reads CR LF as "\n"; Tell and Seek always work in bytes.
+// The file is read through a window of fixed size, so memory does not grow
+// with the file; only a regular file opens (see OpenInputFile).
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 class StreamFile {
 public:
@@ -39,9 +41,17 @@ public:
     FILE* second = nullptr;
 
 private:
-    // The whole file is read at open; every read works on this copy.
-    std::vector<char> data;
-    size_t pos = 0;
+    int ByteAt(int64_t at);
+    bool Load(int64_t at);
+
+    // window[0, windowLength) are the bytes of the file from windowStart on;
+    // size is the file's size when it was opened, pos the read position.
+    static constexpr int64_t kWindowSize = 1 << 16;
+    std::unique_ptr<char[]> window;
+    int64_t windowStart = 0;
+    int64_t windowLength = 0;
+    int64_t size = 0;
+    int64_t pos = 0;
     bool text = false;
     bool atEnd = false;
 };

@@ -43,3 +43,12 @@ void Fatal(const char* format, ...)
     std::fflush(stdout);
     std::exit(1);
 }
+
+int RunToolMain(int (*toolMain)(int, char**), int argc, char** argv, const char* message)
+{
+    try {
+        return toolMain(argc, argv);
+    } catch (...) {
+        Fatal("%s", message);
+    }
+}

@@ -21,3 +21,11 @@ void CopyName(char* out, size_t size, const char* name);
 
 // Prints the formatted message and exits with status 1.
 [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Runs a tool's main and gives its status. Whatever exception would end the
+// tool (here only the standard containers throw: std::bad_alloc or
+// std::length_error, both a failed allocation) prints message and ends with
+// status 1 through exit(), which also removes the files still pending; a tool
+// never ends on an uncaught exception.
+int RunToolMain(int (*toolMain)(int, char**), int argc, char** argv,
+                const char* message = "\nCan not allocate memory\n");

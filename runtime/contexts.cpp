@@ -145,7 +145,7 @@ int32_t DeleteRcSlot(const void* message)
 }
 
 int32_t ZELMessage(uint32_t handle, uint32_t size, void* message, uint32_t extraSize, void* extra)
-{
+try {
     if (!message)
         return 0;
     const auto* head = static_cast<const MessageHeader*>(message);
@@ -179,6 +179,10 @@ int32_t ZELMessage(uint32_t handle, uint32_t size, void* message, uint32_t extra
         return 0;
     gContextCache = slot;
     return slot->engineEntry(slot->handle, size, message, extraSize, extra);
+} catch (...) {
+    // No exception leaves the library. A failed open answers -1, since 0
+    // names the first device entry.
+    return static_cast<const MessageHeader*>(message)->type == kMsgOpenDevice ? -1 : 0;
 }
 
 int32_t ZELGetNumContexts(int32_t deviceIndex)

@@ -269,7 +269,7 @@ ModeRecord* AppendModeRecord(DeviceRecord* device, int32_t width, int32_t height
 }
 
 void ZELInitialize(uint32_t hostValue)
-{
+try {
     UpdateRunningFlag(1);
     if (gInitialised)
         return;
@@ -291,15 +291,17 @@ void ZELInitialize(uint32_t hostValue)
     MoveDriverToFront(&gDriverList, presets.glide);
     MoveDriverToFront(&gDriverList, presets.direct3D);
     MoveDriverToFront(&gDriverList, presets.generic);
+} catch (...) {
 }
 
 void ZELTerminate()
-{
+try {
     UpdateRunningFlag(0);
     if (!gInitialised)
         return;
     gInitialised = 0;
     FreeDriverList();
+} catch (...) {
 }
 
 char* ZELGetDriverName(int32_t driver, char* buffer, int32_t size)

@@ -8,8 +8,10 @@
 int32_t gAttachCount;
 uint16_t gPlatformCode;
 
+// The loader's notification must not throw: an exception out of a load-time
+// constructor aborts the host inside dlopen. A failure refuses the attach.
 int32_t LibraryEntry(void* module, uint32_t reason, void* reserved)
-{
+try {
     if (reason == kProcessAttach) {
         if (gAttachCount > 0) {
             gAttachCount++;
@@ -31,6 +33,8 @@ int32_t LibraryEntry(void* module, uint32_t reason, void* reserved)
             TermLibrary();
         return 1;
     }
+    return 0;
+} catch (...) {
     return 0;
 }
 

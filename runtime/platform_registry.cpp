@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,17 +214,27 @@ std::string FormatValue(const RegLine& line)
     return out;
 }
 
+// Only a regular file is read: a folder, pipe or device would fail, block or
+// never end (a pipe is opened without waiting for a writer, then refused).
 bool ReadWholeFile(const std::string& path, std::string& text)
 {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
+    while (ok) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
     return ok;
 }
 
@@ -354,20 +367,21 @@ int32_t FileRegOpenKey(const char* subKey, RegKey** key)
     const char* env = getenv(kRegistryFileVariable);
     std::string path = env && *env ? env : kRegistryFileDefault;
     std::string text;
-    if (!ReadWholeFile(path, text))
+    // A file too large to hold is one that cannot be read.
+    try {
+        if (!ReadWholeFile(path, text))
+            return kRegNotFound;
+    } catch (const std::bad_alloc&) {
         return kRegNotFound;
-    RegKey* k = new RegKey;
+    }
+    std::unique_ptr<RegKey> k(new RegKey);
     k->path = path;
-    if (!ParseRegistryText(*k, text, std::string("HKEY_LOCAL_MACHINE\\") + subKey)) {
-        delete k;
+    if (!ParseRegistryText(*k, text, std::string("HKEY_LOCAL_MACHINE\\") + subKey))
         return kRegNotFound;
-    }
     // Full access: the file must be writable and replaceable in its folder.
-    if (access(path.c_str(), R_OK | W_OK) != 0 || access(FolderOf(path).c_str(), W_OK) != 0) {
-        delete k;
+    if (access(path.c_str(), R_OK | W_OK) != 0 || access(FolderOf(path).c_str(), W_OK) != 0)
         return kRegAccessDenied;
-    }
-    *key = k;
+    *key = k.release();
     return kRegOk;
 }
 

@@ -50,7 +50,7 @@ uint32_t DeviceObjectOf(const void* surface)
 
 void* ZELCreateSurface(int32_t deviceIndex, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
                        uint32_t a6, uint32_t a7, uint32_t a8)
-{
+try {
     DeviceSlot* entry = OpenEntry(static_cast<uint32_t>(deviceIndex));
     if (!entry || !entry->surfaceOps.createSurface)
         return nullptr;
@@ -62,6 +62,8 @@ void* ZELCreateSurface(int32_t deviceIndex, uint32_t a2, uint32_t a3, uint32_t a
             WriteWord(AsPointer(back), kSurfaceDeviceIndex, static_cast<uint32_t>(deviceIndex));
     }
     return surface;
+} catch (...) {
+    return nullptr;
 }
 
 void* ZELGetBackbuffer(void* surface)
@@ -70,10 +72,15 @@ void* ZELGetBackbuffer(void* surface)
 }
 
 // Every other call: the operation of its slot, or 0 when the surface's entry
-// is not open or the engine left that slot empty.
+// is not open or the engine left that slot empty (or the engine threw: no
+// exception leaves the library).
 #define ZEL_SURFACE_CALL(slot, ...)                                                              \
-    const SurfaceOps* ops = OpsOf(surface);                                                     \
-    return ops && ops->slot ? ops->slot(__VA_ARGS__) : 0
+    try {                                                                                        \
+        const SurfaceOps* ops = OpsOf(surface);                                                 \
+        return ops && ops->slot ? ops->slot(__VA_ARGS__) : 0;                                   \
+    } catch (...) {                                                                              \
+        return 0;                                                                                \
+    }
 
 int32_t ZELReleaseSurface(void* surface)
 {
@@ -133,15 +140,17 @@ int32_t ZELBltFill(void* surface, uint32_t a2, uint32_t a3, uint32_t a4)
 #undef ZEL_SURFACE_CALL
 
 int32_t ZELSetWindowRect(void* surface, uint32_t a2)
-{
+try {
     const SurfaceOps* ops = OpsOf(surface);
     if (ops && ops->setWindowRect)
         ops->setWindowRect(surface, a2);
     return 0;
+} catch (...) {
+    return 0;
 }
 
 int32_t ZELSwapBuffers(void* contextObject, void* surface)
-{
+try {
     const SurfaceOps* ops = OpsOf(surface);
     if (!ops || !ops->swap)
         return 0;
@@ -151,4 +160,6 @@ int32_t ZELSwapBuffers(void* contextObject, void* surface)
             WriteWord(AsPointer(block), kSwapCounter, ReadWord(AsPointer(block), kSwapCounter) + 1);
     }
     return ops->swap(contextObject, surface);
+} catch (...) {
+    return 0;
 }

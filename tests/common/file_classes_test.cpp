@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/file_name.h"
@@ -307,4 +308,107 @@ TEST(StreamFile, TellAndSeekAreBytePositions)
     char line[64];
     EXPECT_STREQ(s.GetLine(line, 64), "\n");
     EXPECT_STREQ(s.GetLine(line, 64), "HeaderBead\n");
+}
+
+// --- inputs that are not regular files ---------------------------------------
+
+// A folder, a pipe with no writer and a device: none opens in either file
+// class, and none blocks. A socket cannot be opened by name at all.
+TEST(InputFiles, OnlyRegularFilesOpen)
+{
+    TempDir dir;
+    std::string folder = dir.File("sub");
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::string regular = dir.Write("ok.txt", "ok");
+    for (const std::string& name : {folder, fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OpenInputFile(name.c_str()), -1);
+        StreamFile s;
+        EXPECT_EQ(s.Open(name.c_str(), 0), nullptr);
+        EXPECT_EQ(s.input, nullptr);
+        HandleFile h;
+        EXPECT_EQ(h.OpenRead(name.c_str()), 0);
+        EXPECT_EQ(h.readHandle, -1);
+    }
+    // The name is looked up without regard to case before its kind is asked.
+    StreamFile s;
+    EXPECT_NE(s.Open(dir.File("OK.TXT").c_str(), 0), nullptr);
+    HandleFile h;
+    EXPECT_NE(h.OpenRead(regular.c_str()), 0);
+    EXPECT_EQ(OpenInputFile(nullptr), -1);
+}
+
+// The descriptor of an input file is never 0, which callers take for
+// "nothing opened", even when 0 is the lowest free one.
+TEST(InputFiles, NeverDescriptorZero)
+{
+    TempDir dir;
+    std::string f = dir.Write("a.bin", "abcd");
+    int saved = ::dup(0);
+    ::close(0);
+    int fd = OpenInputFile(f.c_str());
+    EXPECT_GT(fd, 0);
+    char c = 0;
+    EXPECT_EQ(::read(fd, &c, 1), 1);
+    EXPECT_EQ(c, 'a');
+    ::close(fd);
+    ::dup2(saved, 0);
+    ::close(saved);
+}
+
+// StreamFile reads through a window of 64 KB: reads, Unget, CR LF pairs and
+// positions across the window's edges give what a whole-file copy gives.
+TEST(StreamFile, ReadsAcrossItsWindow)
+{
+    TempDir dir;
+    const size_t window = 1 << 16;
+    // A CR LF pair split by the edge, one just after it, a long token over
+    // the next edge and a number at the end of the file.
+    std::string text(window - 1, 'a');
+    text += "\r\nb\r\n";
+    text += std::string(window, 'c');
+    text += " 12345";
+    std::string f = dir.Write("w.txt", text);
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    ASSERT_EQ(s.Seek(int32_t(window - 2), 0), 0);
+    EXPECT_EQ(s.Get(), 'a');
+    EXPECT_EQ(s.Get(), '\n');   // CR at window - 1, LF at window
+    EXPECT_EQ(s.Tell(), int32_t(window + 1));
+    s.Unget('\n');              // both bytes go back
+    EXPECT_EQ(s.Tell(), int32_t(window - 1));
+    EXPECT_EQ(s.Peek(), '\n');
+    EXPECT_EQ(s.Get(), '\n');
+    EXPECT_EQ(s.Get(), 'b');
+    EXPECT_EQ(s.Get(), '\n');
+    static char token[2 * (1 << 16)];
+    ASSERT_EQ(s.Scan("%s", token), 1);
+    EXPECT_EQ(std::strlen(token), window);
+    int32_t n = 0;
+    ASSERT_EQ(s.Scan("%d", &n), 1);
+    EXPECT_EQ(n, 12345);
+    EXPECT_EQ(s.Get(), EOF);
+    EXPECT_NE(s.Eof(), 0);
+    // Back to the start from the end, and a line that spans the first edge.
+    ASSERT_EQ(s.Seek(-6, 2), 0);
+    EXPECT_EQ(s.Tell(), int32_t(text.size() - 6));
+    ASSERT_EQ(s.Seek(0, 0), 0);
+    static char line[1 << 17];
+    ASSERT_NE(s.GetLine(line, sizeof line), nullptr);
+    EXPECT_EQ(std::string(line), std::string(window - 1, 'a') + "\n");
+    // In binary mode the CR stays a byte of its own.
+    StreamFile b;
+    ASSERT_NE(b.Open(f.c_str(), 1), nullptr);
+    ASSERT_EQ(b.Seek(int32_t(window - 1), 0), 0);
+    EXPECT_EQ(b.Get(), '\r');
+    EXPECT_EQ(b.Get(), '\n');
+    b.Unget('\n');
+    EXPECT_EQ(b.Get(), '\n');
+    // A position past the end reads as the end, and Seek brings it back.
+    ASSERT_EQ(b.Seek(10, 2), 0);
+    EXPECT_EQ(b.Get(), EOF);
+    ASSERT_EQ(b.Seek(0, 0), 0);
+    EXPECT_EQ(b.Get(), 'a');
 }

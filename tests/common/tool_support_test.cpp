@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "common/pending_file.h"
 #include "common/tool_support.h"
+#include "support/temp_dir.h"
 
 TEST(ToolSupport, FindOptionTakesTheValueAfterTheLetter)
 {
@@ -39,4 +45,54 @@ TEST(ToolSupport, FileNamesHaveAtMost79Characters)
     std::string tooLong(80, 'a');
     EXPECT_EXIT(CopyName(buf, sizeof buf, tooLong.c_str()), testing::ExitedWithCode(1),
                 "") ;
+}
+
+// --- a tool's main under RunToolMain -------------------------------------------
+
+namespace {
+
+std::string gTarget;
+
+// A tool that has a new version of gTarget pending when an allocation fails.
+int ThrowsWhilePending(int, char**)
+{
+    static PendingFile pending;
+    if (!pending.Create(gTarget.c_str()))
+        return 2;
+    std::printf("Working");
+    throw std::bad_alloc();
+}
+
+int Throws(int, char**) { throw std::length_error("vector"); }
+int Returns(int argc, char**) { return argc; }
+
+}  // namespace
+
+TEST(ToolSupport, RunToolMainEndsAFailedAllocationWithStatus1)
+{
+    TempDir dir;
+    gTarget = dir.Write("list.lst", "old");
+    std::string out = dir.File("out.txt");
+    EXPECT_EXIT(
+        {
+            std::freopen(out.c_str(), "w", stdout);
+            RunToolMain(ThrowsWhilePending, 1, nullptr);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadBytes(out), "Working\nCan not allocate memory\n");
+    // The old file stays and nothing is left pending beside it.
+    EXPECT_EQ(ReadBytes(gTarget), "old");
+    size_t names = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names += e.path().filename() != "out.txt";
+    EXPECT_EQ(names, 1u);
+
+    EXPECT_EXIT(
+        {
+            std::freopen(out.c_str(), "w", stdout);
+            RunToolMain(Throws, 1, nullptr, "Can not allocate color table\n");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadBytes(out), "Can not allocate color table\n");
+    EXPECT_EQ(RunToolMain(Returns, 3, nullptr), 3);
 }

@@ -1,5 +1,6 @@
 // LedgerShow runs on list files of a scratch folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fltdump/tool_run.h"
 #include "objectlist/list_bytes.h"
@@ -64,6 +65,8 @@ TEST(LedgerShow, EmptyMissingAndDamagedLists)
     dir.Write("empty.lst", ListBytes(1, {}));
     std::string cut = ListBytes(13, {HeavyTank()});
     dir.Write("cut.lst", cut.substr(0, cut.size() - 30));
+    ASSERT_EQ(::mkdir(dir.File("adir").c_str(), 0777), 0);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
     struct Case {
         const char* args;
         int status;
@@ -71,6 +74,10 @@ TEST(LedgerShow, EmptyMissingAndDamagedLists)
     } cases[] = {
         {"empty.lst", 0, std::string(kBanner) + "Object List:\n\n"},
         {"absent.lst", 0, kBanner},
+        // A list that is not a file is one that does not open.
+        {"adir", 0, kBanner},
+        {"fifo", 0, kBanner},
+        {"/dev/zero", 0, kBanner},
         {"", 1, std::string(kBanner) + "Usage: LedgerShow objectlist\n"},
         {"cut.lst", 1, std::string(kBanner) + "Object list cut.lst is damaged: object 12 has 2 levels of detail!\n"},
     };

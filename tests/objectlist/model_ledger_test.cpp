@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 #include "fltdump/tool_run.h"
 #include "objectlist/list_bytes.h"
@@ -171,6 +172,13 @@ TEST_F(ModelLedgerTest, FailuresLeaveTheOldListAsItWas)
     bad[8] = 100;   // the version word
     dir.Write("bad.QIV", bad);
     std::filesystem::create_directory(dir.File("folder.lst"));
+    // Inputs that are not files: a folder as model list, model and level
+    // file, a pipe (it must not block) and a device.
+    std::filesystem::create_directory(dir.File("dirmodel.FLT"));
+    std::filesystem::create_directory(dir.File("dirlevel.QIV"));
+    dir.Write("dirlev.FLT", LodModel().Lod(100).Ref("x/dirlevel.flt").b.bytes);
+    ASSERT_EQ(::mkfifo(dir.File("fifo.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(dir.File("fifomodel.FLT").c_str(), 0666), 0);
     const std::string old = ListBytes(13, {Tank(12, "registered before")});
     const std::string prompts = "Please enter Object ID --> ";
     struct Case {
@@ -203,6 +211,14 @@ TEST_F(ModelLedgerTest, FailuresLeaveTheOldListAsItWas)
         {"OpenFlight name too long", "3 " + std::string(28, 'm') + "\n", "models.txt", "",
          "File name " + std::string(28, 'm') + ".FLT is too long (at most 31 characters)\n"},
         {"list that can not be written", "3 jeep\n", "models.txt -ofolder.lst", "", "Can not open output file folder.lst\n"},
+        {"model list a folder", "", "folder.lst", "", "Can not open input file folder.lst\n"},
+        {"model list a pipe", "", "fifo.txt", "", "Can not open input file fifo.txt\n"},
+        {"model list a device", "", "/dev/zero -i", "", "Can not open input file /dev/zero\n"},
+        {"model file a folder", "3 jeep a\n5 dirmodel b\n", "models.txt", "",
+         "Processing file jeep.FLT\nCan not open input file dirmodel.FLT\n"},
+        {"model given on the console a pipe", "", "fifomodel -s", "7 z\n",
+         prompts + "Please enter Object Description --> Can not open input file fifomodel.FLT\n"},
+        {"level file a folder", "5 dirlev\n", "models.txt", "", "Processing file dirlev.FLT\nCan not read dirlevel.QIV!\n"},
     };
     std::set<std::string> before = Files();
     before.insert("objects.lst");

@@ -1,9 +1,13 @@
 // SwatchLedger runs from end to end on small images in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "image_builders.h"
+#include "support/memory_limit.h"
 #include "support/temp_dir.h"
 
 using namespace img;
@@ -258,4 +262,74 @@ TEST(SwatchLedger, AnOutputThatCannotBeCreatedIsFatal)
     r = Swatch(dir, "c.pcx -s -o" + std::string(80, 'x'));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("is too long"), std::string::npos);
+}
+
+// A texture list or an image that is a folder, a pipe or a device does not
+// open (none of them blocks or reads for ever); the earlier list stays.
+TEST(SwatchLedger, InputsThatAreNotFilesDoNotOpen)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("adir").c_str(), 0777), 0);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    dir.Write("c.pcx", PcxB());
+    std::string earlier = PaletteList({0}, {kA});
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", 1, "Can not open /dev/zero!\n"},
+        {"adir", 1, "Can not open adir!\n"},
+        {"fifo", 1, "Can not open fifo!\n"},
+        {"fifo -s", 1, "Can not open fifo!\n"},
+        {"texture.lst", 0,
+         "Processing File c.pcx -- Palette Used #1\n---- Warning! Can not open file adir!\n"
+         "---- Warning! Can not open file fifo!\n---- Warning! Can not open file /dev/zero!\n"},
+    };
+    dir.Write("texture.lst", TextureList(4, {{0, "c.pcx"}, {1, "adir"}, {2, "fifo"}, {3, "/dev/zero"}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        dir.Write("PALETTE.LST", earlier);
+        ToolRun r = Swatch(dir, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.output, kBanner + c.message);
+        EXPECT_TRUE(ReadBytes(dir.File("PALETTE.LST")) == (c.status ? earlier : PaletteList({1, 0, 0, 0}, {kA, kB})));
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"PALETTE.LST", "adir", "c.pcx", "fifo", "texture.lst"}));
+    }
+}
+
+// A list claiming a huge count: the table is made from the count alone.
+// When memory runs out that is the table's message; a list too large to be
+// written (over 2 GB) is refused before anything is created. Either way the
+// earlier list stays and nothing is left pending.
+TEST(SwatchLedger, ListsTooLargeForMemoryOrFile)
+{
+    TempDir dir;
+    std::string earlier = PaletteList({0}, {kA});
+    struct Case {
+        int32_t count;
+        bool limited;
+        std::string message;
+    } cases[] = {
+        {300000000, true, "Can not allocate palette handle memory!\n"},
+        {600000000, false, "Can not open PALETTE.LST!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        if (c.limited && !kAddressSpaceLimitWorks) {
+            std::printf("skipped the case under a memory limit: %s\n", kNoAddressSpaceLimit);
+            continue;
+        }
+        dir.Write("PALETTE.LST", earlier);
+        dir.Write("big.lst", LE32(uint32_t(c.count)) + LE32(0xFFFFFFFF));
+        std::string limit = c.limited ? AddressSpaceLimit(256) : "";
+        std::string out = dir.File("swatch_output.txt");
+        int status = RunCommand(limit + "cd '" + dir.path + "' && '" GF_BINARY_DIR "/bin/SwatchLedger' big.lst", out);
+        std::string output = ReadBytes(out);
+        std::remove(out.c_str());
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(output, kBanner + c.message);
+        EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), earlier);
+        EXPECT_EQ(Files(dir), (std::vector<std::string>{"PALETTE.LST", "big.lst"}));
+    }
 }

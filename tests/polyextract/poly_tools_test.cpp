@@ -244,6 +244,10 @@ TEST_F(PolyTools, FailuresEndWithStatus1AndKeepEarlierOutput)
     FltModel cut = Base();
     cut.Face("p", kTri).Raw(std::string("\0\2", 2));
     Model(cut, "cut.flt");
+    std::filesystem::create_directory(dir.File("names"));
+    std::filesystem::create_directory(dir.File("adir.FLT"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo(dir.File("fifo.FLT").c_str(), 0666), 0);
     struct Case {
         std::string args;
         std::string console;
@@ -251,6 +255,13 @@ TEST_F(PolyTools, FailuresEndWithStatus1AndKeepEarlierOutput)
         {"missing.flt", "Can not open input file missing.FLT\n"},
         {"nodir/m.flt", "Can not open input file nodir/m.FLT\n"},
         {"m.flt -fmissing.txt", "Can not open input file missing.txt\n"},
+        // A name file or model that is not a file does not open (a pipe
+        // without a writer does not block).
+        {"m.flt -fnames", "Can not open input file names\n"},
+        {"m.flt -ffifo", "Can not open input file fifo\n"},
+        {"m.flt -f/dev/zero", "Can not open input file /dev/zero\n"},
+        {"adir", "Can not open input file adir.FLT\n"},
+        {"fifo", "Can not open input file fifo.FLT\n"},
         {longArg, "File name " + longArg + ".FLT is too long (at most 79 characters)\n"},
         {"m.flt -n" + std::string(80, 'n'), "Polygon name " + std::string(80, 'n') +
                                                 " is too long (at most 79 characters)\n"},
@@ -258,9 +269,11 @@ TEST_F(PolyTools, FailuresEndWithStatus1AndKeepEarlierOutput)
         {"cut.flt", "Reading data\nProcessing data\n\nThe file ends inside the head of a record\n"},
     };
     for (const Case& c : cases) {
-        ToolRun r = Tool("PolySpot", c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_EQ(r.console, c.console) << c.args;
+        for (const char* tool : {"PolySpot", "PolyPoints"}) {
+            ToolRun r = Tool(tool, c.args);
+            EXPECT_EQ(r.status, 1) << tool << " " << c.args;
+            EXPECT_EQ(r.console, c.console) << tool << " " << c.args;
+        }
     }
     // Nothing replaced and no temporary file left behind.
     EXPECT_EQ(Output("m.LOC"), "earlier");

@@ -2,12 +2,16 @@
 // operations with a version and a runtime start the test chooses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "fake_platform.h"
 #include "runtime/contexts.h"
 #include "runtime/drivers.h"
 #include "runtime/entry.h"
+#include "runtime/messages.h"
+#include "runtime/zelcore.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -130,6 +134,44 @@ TEST_F(ZelEntry, OtherReasonsAnswerZeroAndChangeNothing)
         EXPECT_EQ(gAttachCount, 0);
     }
     EXPECT_EQ(gRgbModel, 0);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t ThrowingRegOpenKey(const char*, RegKey**) { throw std::bad_alloc(); }
+uint32_t ThrowingSearchPath(const char*, uint32_t, char*) { throw std::bad_alloc(); }
+void* ThrowingLoadLibrary(const char*) { throw std::bad_alloc(); }
+
+// The fake platform with the entries that allocate made to throw, as they
+// do when memory runs out.
+ZelPlatform ThrowingPlatform()
+{
+    ZelPlatform p = gFakePlatform;
+    p.RegOpenKey = ThrowingRegOpenKey;
+    p.SearchPath = ThrowingSearchPath;
+    p.LoadLibrary = ThrowingLoadLibrary;
+    return p;
+}
+
+// No exception leaves the library: the load notification refuses the load,
+// an export answers its failure answer.
+TEST_F(ZelEntry, ExceptionsBecomeFailureAnswers)
+{
+    static const ZelPlatform throwing = ThrowingPlatform();
+    gPlatform = &throwing;
+    EXPECT_EQ(LibraryEntry(nullptr, kProcessAttach, nullptr), 0);
+    EXPECT_EQ(gAttachCount, 0);
+    ZELInitialize(0);
+    char name[16];
+    EXPECT_EQ(ZELGetDriverName(0, name, sizeof name), nullptr);
+    ZELTerminate();
+    MsgOpenDevice m = {};
+    m.head = {kMsgOpenDevice, 28, 0};
+    std::strcpy(m.driverFileName, "GEN.ZEL");
+    EXPECT_EQ(ZELMessage(0, 28, &m, 0, nullptr), -1) << "0 would name the first device";
+    gPlatform = &gFakePlatform;
 }
 
 }  // namespace

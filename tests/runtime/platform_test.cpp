@@ -329,3 +329,22 @@ TEST_F(ZelSearchPath, LoadLibraryUsesTheSameOrderAndGetsEntryPoints)
 }
 
 }  // namespace
+
+namespace {
+
+// A registry file that is a device, a pipe or a folder is one that cannot be
+// read: not found, at once (a device would never end, a pipe would wait).
+TEST_F(ZelRegistryFile, OnlyARegularFileIsRead)
+{
+    std::string folder = dir.File("folder.reg"), fifo = dir.File("fifo.reg");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& name : {std::string("/dev/zero"), fifo, folder}) {
+        setenv(kRegistryFileVariable, name.c_str(), 1);
+        RegKey* k = nullptr;
+        EXPECT_EQ(FileRegOpenKey(kKey, &k), kRegNotFound) << name;
+        EXPECT_EQ(k, nullptr);
+    }
+}
+
+}  // namespace

@@ -138,3 +138,20 @@ TEST_F(ZelRegistry, KeyWithoutFullAccessIsNotWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// A registry file the library cannot read (here a device that never ends)
+// leaves the load as if there were none: the host's dlopen succeeds.
+TEST_F(ZelRegistry, DeviceAsRegistryFileLoadsWithTheDefaults)
+{
+    setenv("ZEL_REGISTRY_FILE", "/dev/zero", 1);
+    Driver("gen.zel");
+    Load();
+    zel.ZELInitialize(0);
+    char name[32];
+    EXPECT_NE(zel.ZELGetDriverName(0, name, sizeof name), nullptr);
+    zel.ZELTerminate();
+}
+
+}  // namespace

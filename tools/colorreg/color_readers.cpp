@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
-#include "common/file_name.h"
 #include "qim/bead.h"
 #include "qim/color_list.h"
 #include "qim/free_tree.h"
@@ -179,27 +177,21 @@ PatchRead NextPatchRecord(StreamFile& file, PatchRecord& record)
     return PatchRecordRead;
 }
 
-bool IsRegularFile(const char* name)
-{
-    struct stat st;
-    return ::stat(ResolveReadName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 // Two passes, as the converter reads it: one to count the records, one to
 // fill the array, registering each record's color as it is read. A file that
 // ends before its -1, or holds a name longer than 255 characters, may have
 // lost records; the converter refuses it whole, and so does the registrar,
-// before registering anything from it. Only a regular file is read: a
-// device or a pipe could be endless.
+// before registering anything from it. (StreamFile opens only a regular
+// file: a device or a pipe could be endless.)
 int32_t ReadPatchColors(const char* fileName)
 {
     std::free(ColorScan.patches);
     ColorScan.patches = nullptr;
     ColorScan.patchCount = 0;
     StreamFile file;
-    if (!IsRegularFile(fileName) || file.Open(fileName, 0) == nullptr) {
+    if (file.Open(fileName, 0) == nullptr) {
         std::printf("Can not open Vertex Color Patch file!\n");
         return 1;
     }

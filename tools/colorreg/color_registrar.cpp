@@ -145,10 +145,12 @@ void RegisterFolder()
 
 int32_t RegisterQimColors(const char* fileName)
 {
-    std::string found = ResolveReadName(fileName);
+    // Only a regular file opens (StreamFile refuses the rest).
     struct stat st;
-    if (::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ColorQimText.Open(found.c_str(), 0) == nullptr)
+    if (ColorQimText.Open(fileName, 0) == nullptr || ::fstat(::fileno(ColorQimText.input), &st) != 0) {
+        ColorQimText.Close(0);
         return 1;
+    }
     ClearScanState();
     ColorScan.tokenLimit = BeadTokenLimit(st.st_size);
     const char* problem = nullptr;

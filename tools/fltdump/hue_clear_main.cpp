@@ -1,3 +1,4 @@
 #include "tools/fltdump/color_stripper.h"
+#include "common/tool_support.h"
 
-int main(int argc, char** argv) { return ColorStripperMain(argc, argv); }
+int main(int argc, char** argv) { return RunToolMain(ColorStripperMain, argc, argv); }

@@ -69,8 +69,7 @@ RawFile::~RawFile() { Close(); }
 
 bool RawFile::Open(const char* name)
 {
-    std::string path = ResolveReadName(name);
-    fd = ::open(path.c_str(), O_RDONLY);
+    fd = OpenInputFile(name);
     pos = end = 0;
     failed = false;
     return fd >= 0;

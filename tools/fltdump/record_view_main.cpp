@@ -1,3 +1,4 @@
 #include "tools/fltdump/record_printer.h"
+#include "common/tool_support.h"
 
-int main(int argc, char** argv) { return RecordPrinterMain(argc, argv); }
+int main(int argc, char** argv) { return RunToolMain(RecordPrinterMain, argc, argv); }

@@ -1,3 +1,4 @@
 #include "tools/objectlist/object_registrar.h"
+#include "common/tool_support.h"
 
-int main(int argc, char** argv) { return ObjectRegistrarMain(argc, argv); }
+int main(int argc, char** argv) { return RunToolMain(ObjectRegistrarMain, argc, argv); }

@@ -1,5 +1,6 @@
 #include "tools/palettereg/loaded_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,18 +21,9 @@ int32_t LoadedFile::Load(const char* name)
 {
     if (fd != 0 || buffer != nullptr)
         Close();
-    std::string path = ResolveReadName(name);
-    int h = ::open(path.c_str(), O_RDONLY);
+    int h = OpenInputFile(name);
     if (h < 0)
         return 0;
-    // Descriptor 0 would read as "no file"; keep it out of the way.
-    if (h == 0) {
-        int moved = ::fcntl(0, F_DUPFD, 3);
-        ::close(0);
-        if (moved < 0)
-            return 0;
-        h = moved;
-    }
     fd = h;
     off_t size = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);
@@ -57,6 +49,8 @@ int32_t LoadedFile::ReadAll()
     int32_t got = 0;
     while (got < remaining) {
         ssize_t r = ::read(fd, cur + got, size_t(remaining - got));
+        if (r < 0 && errno == EINTR)
+            continue;
         if (r <= 0)
             break;
         got += int32_t(r);

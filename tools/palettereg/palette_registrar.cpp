@@ -158,31 +158,59 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
         Fatal("Texture list %s is damaged!\n", listName);
 }
 
+// The list's words go out through one block of fixed size: the list is
+// never held whole a second time.
+class ListWriter {
+public:
+    explicit ListWriter(HandleFile& file) : file(file) {}
+    void Word(uint32_t value)
+    {
+        AppendLE32(block, value);
+        if (block.size() >= kBlockSize)
+            Flush();
+    }
+    bool Flush()
+    {
+        written = written && file.Write(block.data(), int32_t(block.size())) == int32_t(block.size());
+        block.clear();
+        return written;
+    }
+
+private:
+    static constexpr size_t kBlockSize = 1 << 16;
+    HandleFile& file;
+    std::string block;
+    bool written = true;
+};
+
 // The new list goes to a temporary file beside the old one and is renamed
 // over it only when it is complete, so a failed run, a crash or a full disk
-// leaves the old list as it was. It keeps the old list's mode.
-void WriteList(const char* name, const std::string& bytes)
+// leaves the old list as it was. It keeps the old list's mode. A list of
+// more than 2 GB could not be read back (its reader counts in 32 bits), so
+// it is refused before anything is made.
+void WriteList(const char* name, int32_t n)
 {
+    int64_t size = 8 + 4 * int64_t(n) + int64_t(sizeof(Palette)) * PaletteCount;
+    if (size > INT32_MAX)
+        Fatal("Can not open %s!\n", name);
     PendingFile pending;
     if (!pending.Create(name))
         Fatal("Can not open %s!\n", name);
     HandleFile file;
-    bool written = pending.Open(file, 1) && file.Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    bool written = pending.Open(file, 1);
+    if (written) {
+        ListWriter out(file);
+        out.Word(uint32_t(n));
+        for (int32_t i = 0; i < n; i++)
+            out.Word(uint32_t(PaletteHandle[i]));
+        out.Word(uint32_t(PaletteCount));
+        for (PaletteNode* node = PaletteListHead; node; node = node->next)
+            for (uint32_t entry : node->palette->entries)
+                out.Word(entry);
+        written = out.Flush();
+    }
     if (!pending.Commit(file, written))
         Fatal("Can not write %s!\n", name);
-}
-
-std::string ListBytes(int32_t n)
-{
-    std::string out;
-    AppendLE32(out, uint32_t(n));
-    for (int32_t i = 0; i < n; i++)
-        AppendLE32(out, uint32_t(PaletteHandle[i]));
-    AppendLE32(out, uint32_t(PaletteCount));
-    for (PaletteNode* node = PaletteListHead; node; node = node->next)
-        for (uint32_t entry : node->palette->entries)
-            AppendLE32(out, entry);
-    return out;
 }
 
 }  // namespace
@@ -260,7 +288,12 @@ void RegisterPalette(const char* path, int32_t textureIndex)
         std::printf("--- Warning! Image (%s) type is not supported!\n", path);
         return;
     }
-    image.ReadAll();
+    // A read error is not the end of the file: the image could not be read.
+    if (image.ReadAll() != image.remaining) {
+        image.Close();
+        std::printf("---- Warning! Can not open file %s!\n", path);
+        return;
+    }
     int32_t result = kind->decode(image);
     image.Close();
     if (result != kImageOk)
@@ -327,7 +360,7 @@ int PaletteRegistrarMain(int argc, char** argv)
         RegisterTextureList(file, input, prefix);
     file.Close(0);
 
-    WriteList(output, ListBytes(PaletteHandleCount));
+    WriteList(output, PaletteHandleCount);
 
     std::free(PaletteHandle);
     PaletteHandle = nullptr;

@@ -1,0 +1,93 @@
+// QIMtoQIV with inputs that are not regular files: the QIM file, its side
+// files, its animation script and both lists as a folder, a pipe with no
+// writer or a device that never ends. Each does not open, with the message
+// and the ending of a file that is missing; none blocks or reads for ever.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "converter_fixture.h"
+
+namespace {
+
+std::string Converting(const std::string& stem)
+{
+    return "Converting file " + stem + ".QIM to " + stem + ".QIV\n";
+}
+
+// The triangle object with one more header entry.
+std::string TriangleWith(const std::string& entry)
+{
+    return QimSections({"HeaderBead Vert VERTS Bead TOP " + entry + " ZZZZ",
+                        "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0 VertexNum 2 Coor 0 1 0 ZZZZ",
+                        "TOP Bead TRI Chil 0 ZZZZ", "TRI Name TRI x Poly x 3 0 1 2 Colo 255 0 0 255 ZZZZ"});
+}
+
+const std::vector<std::string> kNotFiles = {"/dev/zero", "fifo", "adir"};
+
+TEST(QIMtoQIV, InputsThatAreNotFilesDoNotOpen)
+{
+    struct Case {
+        std::string entry;       // header entry; the file named is each of kNotFiles
+        std::string arguments;   // after the stem; "%" stands for the file
+        std::string messages;    // after the "Converting" line
+        int status;
+    };
+    const std::string header = "Problem reading header file!\nCan not create QIM object\n";
+    const Case cases[] = {
+        {"Dyna %", "", "Can not open Dynamic Vertex file!\n" + header, 1},
+        {"Patc %", "", "Can not open Vertex Color Patch file!\n" + header, 1},
+        {"Anim %", "", "", 0},            // a script that does not open: no script, no message
+        {"", "-t%", "", 0},                // no texture list: the conversion goes on
+        {"", "-c%", "Can not open %\n", 1},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& file : kNotFiles) {
+            auto put = [&](std::string text) {
+                size_t at = text.find('%');
+                return at == std::string::npos ? text : text.replace(at, 1, file);
+            };
+            SCOPED_TRACE(put(c.entry + " " + c.arguments));
+            ConverterFolder folder;
+            ASSERT_EQ(::mkdir(folder.Path("adir").c_str(), 0777), 0);
+            ASSERT_EQ(::mkfifo(folder.Path("fifo").c_str(), 0666), 0);
+            folder.Write("t.QIM", TriangleWith(put(c.entry)));
+            folder.Write("color.lst", ColorList({kRed}));
+            folder.Write("t.QIV", "earlier");
+            ConverterRun run = folder.Run("t " + put(c.arguments), "timeout 20 ");
+            EXPECT_EQ(run.status, c.status);
+            EXPECT_EQ(run.output, Converting("t") + put(c.messages));
+            if (c.status == 0) {
+                LoadedQiv qiv(folder.Path("t.QIV"));
+                ASSERT_NE(qiv.object, nullptr);
+                EXPECT_EQ(qiv.Polygons().size(), 1u);
+            } else {
+                EXPECT_EQ(folder.Read("t.QIV"), "earlier");
+            }
+            EXPECT_EQ(folder.Names(), (std::vector<std::string>{"adir", "color.lst", "fifo", "t.QIM", "t.QIV"}));
+        }
+    }
+}
+
+// A QIM file that is a folder or a pipe: the reader says nothing, the
+// converter only that it has no object.
+TEST(QIMtoQIV, QimThatIsNotAFile)
+{
+    for (bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        ConverterFolder folder;
+        // Found by its name in another case, as any QIM file is.
+        std::string qim = folder.Path("sub.qim");
+        ASSERT_EQ(pipe ? ::mkfifo(qim.c_str(), 0666) : ::mkdir(qim.c_str(), 0777), 0);
+        folder.Write("color.lst", ColorList({kRed}));
+        folder.Write("sub.QIV", "earlier");
+        ConverterRun run = folder.Run("sub", "timeout 20 ");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, Converting("sub") + "Can not create QIM object\n");
+        EXPECT_EQ(folder.Read("sub.QIV"), "earlier");
+    }
+}
+
+}  // namespace
