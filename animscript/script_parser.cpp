@@ -286,9 +286,10 @@ void ScriptCompiler::ParseOperators(bool (*isOperator)(int32_t), void (ScriptCom
     ContinueOperators(isOperator, operand);
 }
 
-// The {operator operand} part of one level, after its first operand.
+// One level after its first operand.
 void ScriptCompiler::ContinueOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)())
 {
+    // rest of a level: {operator operand}
     while (isOperator(currentToken) && !errorFlag) {
         int32_t op = currentToken;
         Advance();
