@@ -20,7 +20,17 @@
 constexpr int32_t kScriptSymbolLimit = 500;   // variable indices
 constexpr int32_t kScriptCodeLimit = 10000;   // code entries, jump placeholders and labels counted
 constexpr int32_t kScriptNameSize = 80;       // a word or a number's text: at most 79 characters
-constexpr int32_t kScriptNestingLimit = 1000;  // parse levels (statements and operands) open at once
+// Nesting guards, so that no script can exhaust the stack. Statements nest
+// only as IF bodies, and each such IF costs at least four code entries (a
+// condition of two, its jump and its label), so no script that fits the code
+// table nests its statements deeper than this.
+constexpr int32_t kScriptStatementNestingLimit = kScriptCodeLimit / 4;
+// Operands open at once (parentheses, unary operators, IF-forms, call and
+// index arguments). Their nesting can cost no code at all, so it has a fixed
+// bound of its own. Both limits reached at once take about 1.5 MB of stack
+// under AddressSanitizer (0.2 KB a statement, 0.9 KB an operand; 0.4 MB in
+// an optimized build), well inside the usual 8 MB.
+constexpr int32_t kScriptExpressionNestingLimit = 1000;
 
 // One declared variable index. Elements after the first of an array have an
 // empty name, so no lookup finds them.
@@ -82,7 +92,8 @@ public:
     int32_t currentToken = 0;
     int32_t errorFlag = 0;        // 1 once an error has been reported
     int32_t tokenValue = 0;       // last number's value (a float's bits) or name's index
-    int32_t nestingDepth = 0;     // parse levels open now (guard against hostile nesting)
+    int32_t statementDepth = 0;   // statements open now (nesting guard)
+    int32_t expressionDepth = 0;  // operands open now (nesting guard)
 
 private:
     // Open addressing over the names of ScriptSymbolTable[0, indexedCount),
@@ -95,8 +106,11 @@ private:
 
     void Fail(const char* message);
     void Advance();
-    bool EnterLevel();
+    bool EnterLevel(int32_t depth, int32_t limit);
     void ParseOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)());
+    void ContinueOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)());
+    void ContinueExpression();
+    void ParseAssignments();
     void ParseDeclaration();
     void ParseIf();
     void ParseVariable();

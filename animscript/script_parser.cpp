@@ -91,9 +91,9 @@ void ScriptCompiler::Expect(int32_t token)
 }
 
 // Nesting is bounded so that a hostile script cannot exhaust the stack.
-bool ScriptCompiler::EnterLevel()
+bool ScriptCompiler::EnterLevel(int32_t depth, int32_t limit)
 {
-    if (nestingDepth > kScriptNestingLimit) {
+    if (depth > limit) {
         Fail("Nesting too deep!");
         return false;
     }
@@ -119,7 +119,8 @@ int32_t ScriptCompiler::CompileScript(const char* fileName)
     elseDepth = 0;
     ifDepth = 0;
     lastOpcode = 0;
-    nestingDepth = 0;
+    statementDepth = 0;
+    expressionDepth = 0;
     declarationMode = 1;
 
     currentToken = NextToken();
@@ -206,32 +207,61 @@ void ScriptCompiler::ParseDeclaration()
 void ScriptCompiler::ParseStatement()
 {
     // statement: "{" {statement} "}" | IF-expression | expression ";"
-    Level level(nestingDepth);
-    if (!EnterLevel())
+    // Blocks emit no code, so nothing else would bound their nesting: the
+    // braces are counted in this one call instead of opening a call each.
+    Level level(statementDepth);
+    if (!EnterLevel(statementDepth, kScriptStatementNestingLimit))
         return;
-    if (currentToken == '{') {
-        Advance();
-        while (currentToken != '}' && !errorFlag)
-            ParseStatement();
-        Expect('}');
-    } else if (currentToken == TokIf) {
-        // An IF statement takes no ";"; an operator after it continues it.
-        ParseExpression();
-    } else {
-        ParseExpression();
-        Expect(';');
-    }
+    int64_t openBlocks = 0;
+    do {
+        if (currentToken == '{') {
+            Advance();
+            openBlocks++;
+        } else if (currentToken == '}' && openBlocks > 0) {
+            Advance();
+            openBlocks--;
+        } else if (currentToken == TokIf) {
+            // An IF statement takes no ";"; an operator after it continues it.
+            ParseIf();
+            ContinueExpression();
+        } else {
+            ParseExpression();
+            Expect(';');
+        }
+    } while (openBlocks > 0 && !errorFlag);
 }
 
 void ScriptCompiler::ParseExpression()
 {
     // expression: bitexpr {("+" | "-" | "+=" | "-=") bitexpr} ["=" expression]
     ParseOperators(IsAdditive, &ScriptCompiler::ParseBitExpression);
-    if (currentToken == TokAssign && !errorFlag) {
+    ParseAssignments();
+}
+
+// What follows an expression's first operand when that operand, an IF-form,
+// has been parsed already: the same code as ParseExpression would emit.
+void ScriptCompiler::ContinueExpression()
+{
+    // rest: {mulop unary} {bitop term} {addop bitexpr} ["=" expression]
+    ContinueOperators(IsMultiplicative, &ScriptCompiler::ParseUnary);
+    ContinueOperators(IsBitwise, &ScriptCompiler::ParseTerm);
+    ContinueOperators(IsAdditive, &ScriptCompiler::ParseBitExpression);
+    ParseAssignments();
+}
+
+// "=" groups to the right, so every "=" entry comes after the last operand's
+// code; counted in a loop, a long a = b = c = ... chain costs no stack.
+void ScriptCompiler::ParseAssignments()
+{
+    // assignments: {"=" bitexpr {("+" | "-" | "+=" | "-=") bitexpr}}
+    int32_t assignments = 0;
+    while (currentToken == TokAssign && !errorFlag) {
         Advance();
-        ParseExpression();
-        Emit(TokAssign, 0);
+        ParseOperators(IsAdditive, &ScriptCompiler::ParseBitExpression);
+        assignments++;
     }
+    while (assignments-- > 0)
+        Emit(TokAssign, 0);
 }
 
 void ScriptCompiler::ParseBitExpression()
@@ -253,6 +283,13 @@ void ScriptCompiler::ParseOperators(bool (*isOperator)(int32_t), void (ScriptCom
     if (errorFlag)
         return;
     (this->*operand)();
+    ContinueOperators(isOperator, operand);
+}
+
+// One level after its first operand.
+void ScriptCompiler::ContinueOperators(bool (*isOperator)(int32_t), void (ScriptCompiler::*operand)())
+{
+    // rest of a level: {operator operand}
     while (isOperator(currentToken) && !errorFlag) {
         int32_t op = currentToken;
         Advance();
@@ -269,8 +306,8 @@ void ScriptCompiler::ParseUnary()
     //      | (ROTL | "," | ROTR | SETX | SETY | SETZ) "(" unary "," unary ")"
     //      | (GETX | GETY | GETZ) "(" unary ")" | RESETVERTEX "(" [unary] ")"
     //      | DISABLESCRIPT | EXIT | IF-form
-    Level level(nestingDepth);
-    if (!EnterLevel())
+    Level level(expressionDepth);
+    if (!EnterLevel(expressionDepth, kScriptExpressionNestingLimit))
         return;
     int32_t token = currentToken;
     switch (token) {
@@ -433,22 +470,38 @@ void ScriptCompiler::ParseElement()
     Emit(OpComputedBuiltin, builtin);
 }
 
+// An ELSE IF link is the IF-form as its ELSE statement. The links are
+// parsed in this loop, not one call deeper each, so a chain of any length
+// opens one parse level; the code is the nested form's: the last link's
+// IF-form continues as an expression statement would, and then each link's
+// ELSE label follows, innermost first.
 void ScriptCompiler::ParseIf()
 {
-    // IF-form: IF condition statement [ELSE statement]
-    Advance();
-    ParseCondition();
-    Emit(PlaceIfJump, 0);
-    ParseStatement();
-    if (currentToken == TokElse && !errorFlag) {
+    // IF-form: IF condition statement {ELSE IF condition statement} [ELSE statement]
+    int32_t links = 0;
+    for (;;) {
+        Advance();
+        ParseCondition();
+        Emit(PlaceIfJump, 0);
+        ParseStatement();
+        if (currentToken != TokElse || errorFlag) {
+            Emit(LabelIf, 0);
+            break;
+        }
         Emit(PlaceElseJump, 0);
         Emit(LabelIf, 0);
         Advance();
-        ParseStatement();
-        Emit(LabelElse, 0);
-    } else {
-        Emit(LabelIf, 0);
+        if (currentToken != TokIf) {
+            ParseStatement();
+            Emit(LabelElse, 0);
+            break;
+        }
+        links++;
     }
+    if (links > 0)
+        ContinueExpression();
+    for (; links > 0; links--)
+        Emit(LabelElse, 0);
 }
 
 void ScriptCompiler::ParseCondition()

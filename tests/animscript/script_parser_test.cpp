@@ -332,7 +332,6 @@ TEST(ScriptParser, LimitsAreRefused)
         {Code("SWITCHARRAY[99999999999.0];"), "Index out of range!"},
         {Code("a = " + Repeat("(", 5000) + "a" + Repeat(")", 5000) + ";"), "Nesting too deep!"},
         {Code("a = " + Repeat("- ", 100000) + "a;"), "Nesting too deep!"},
-        {Code(Repeat("{", 5000) + Repeat("}", 5000)), "Nesting too deep!"},
         {Code(Repeat("IF (a) ", 5000) + "a;"), "Nesting too deep!"},
         {Code(Repeat("!", 5000) + "a;"), "Nesting too deep!"},
     };
@@ -355,12 +354,92 @@ TEST(ScriptParser, LimitsAreRefused)
         Code(Repeat("IF (a) ", 90) + "a;"),
         // a long ELSE IF chain, as hand-written scripts have
         Code("IF (a) x=0;" + Repeat(" ELSE IF (a) x=1;", 300)),
+        // blocks emit nothing, so nothing but memory bounds their nesting
+        Code(Repeat("{", 100000) + Repeat("}", 100000)),
     };
     for (const std::string& script : fits) {
         ScriptCompiler compiler;
         Compiled c = CompileText(compiler, script);
         EXPECT_EQ(c.result, 1) << script.substr(0, 200);
         EXPECT_EQ(c.output, "") << script.substr(0, 200);
+    }
+}
+
+// An ELSE IF chain compiles to the code of its nested form, written here
+// with braces around each ELSE statement (braces emit nothing), whatever its
+// length, also when the last link continues as an expression or the chain is
+// an operand.
+TEST(ScriptParser, ElseIfChainsCompileAsTheirNestedForm)
+{
+    struct ChainCase {
+        const char* before;  // ahead of the first IF
+        int links;           // ELSE IF links
+        const char* last;    // after the last link's statement
+        const char* after;   // after the whole chain
+    } cases[] = {
+        {"", 1, "", ""},
+        {"", 2, " ELSE x=9;", ""},
+        {"", 600, "", ""},
+        {"", 600, " ELSE x=9;", ""},
+        {"", 600, " - a", ""},          // an operator continues the last link
+        {"", 600, " = b", ""},
+        {"", 990, " ELSE { y=1; x=2; }", ""},
+        {"y = ", 600, "", ";"},          // the chain as an operand
+        {"IF (", 300, "", ") y=1;"},    // ... and as a condition
+    };
+    for (const ChainCase& k : cases) {
+        std::string chain = std::string(k.before) + "IF (a<0) x=0;";
+        std::string nested = chain;
+        for (int i = 1; i <= k.links; i++) {
+            std::string link = " IF (a<" + std::to_string(i) + ") x=" + std::to_string(i) + ";";
+            chain += " ELSE" + link;
+            nested += " ELSE {" + link;
+        }
+        chain += std::string(k.last) + k.after;
+        nested += std::string(k.last) + Repeat(" }", k.links) + k.after;
+        ScriptCompiler first, second;
+        Compiled c = CompileText(first, Code(chain));
+        Compiled n = CompileText(second, Code(nested));
+        EXPECT_EQ(c.result, 1) << chain.substr(0, 200);
+        EXPECT_EQ(c.output, "") << chain.substr(0, 200);
+        EXPECT_EQ(n.result, 1) << nested.substr(0, 200);
+        EXPECT_EQ(c.code, n.code) << chain.substr(0, 200);
+    }
+}
+
+// Statement nesting is refused only where the script could not fit the code
+// table anyway; nesting that costs no code has a bound of its own (or, for
+// blocks, none); hostile nesting of any kind ends in one message, never in a
+// stack overflow.
+TEST(ScriptParser, NestingUpToTheCodeTable)
+{
+    struct NestingCase {
+        std::string statements;
+        const char* message;  // empty: compiles
+    } cases[] = {
+        // 6 entries a link, 4 for the first IF, 2 end markers: 9996
+        {"IF (a) {}" + Repeat(" ELSE IF (a) {}", 1665), ""},
+        {"IF (a) {}" + Repeat(" ELSE IF (a) {}", 1666), "Script too long!"},
+        // 4 entries an IF: 9998, the deepest nesting that fits
+        {Repeat("IF (a) ", 2499) + "{}", ""},
+        {Repeat("IF (a) { ", 2499) + Repeat("}", 2499), ""},
+        {Repeat("IF (a) {} ELSE { ", 1600) + Repeat("}", 1600), ""},
+        {Repeat("IF (a) ", 2500) + "{}", "Nesting too deep!"},  // would need 10002
+        {Repeat("a = ", 4998) + "a;", ""},
+        // 1000 operands open at once, the innermost a among them
+        {"a = " + Repeat("(", 999) + "a" + Repeat(")", 999) + ";", ""},
+        {"a = " + Repeat("(", 1000) + "a" + Repeat(")", 1000) + ";", "Nesting too deep!"},
+        {"a = " + Repeat("(", 100000), "Nesting too deep!"},
+        {Repeat("IF (", 100000), "Nesting too deep!"},
+        {Repeat("IF (a) x = (", 100000), "Nesting too deep!"},
+        {Repeat("IF (a) ", 100000), "Nesting too deep!"},
+    };
+    for (const NestingCase& k : cases) {
+        ScriptCompiler compiler;
+        Compiled c = CompileText(compiler, Code(k.statements));
+        bool fits = *k.message == 0;
+        EXPECT_EQ(c.result, fits ? 1 : 0) << k.statements.substr(0, 200);
+        EXPECT_EQ(c.output, fits ? "" : std::string(k.message) + "\n") << k.statements.substr(0, 200);
     }
 }
 

@@ -25,6 +25,14 @@ inline std::string BE32(uint32_t v)
     return {char(v >> 24), char((v >> 16) & 255), char((v >> 8) & 255), char(v & 255)};
 }
 
+// The file with the bytes at offset replaced: a hostile header over data
+// that a builder made for another one.
+inline std::string Patched(std::string file, size_t offset, const std::string& bytes)
+{
+    file.replace(offset, bytes.size(), bytes);
+    return file;
+}
+
 // A table of n distinct colors; seed varies them.
 inline Table Colors(int n, int seed = 0)
 {
@@ -264,6 +272,9 @@ inline std::string Form(const std::string& type, const std::string& chunks)
     return "FORM" + BE32(uint32_t(4 + chunks.size())) + type + chunks;
 }
 
+// An IFF file (BMHD first, as Iff writes it) claiming another size.
+inline std::string IffResized(const std::string& file, int w, int h) { return Patched(file, 20, BE16(w) + BE16(h)); }
+
 inline std::string Bmhd(int w, int h, int planes, int masking, int compression)
 {
     std::string s = BE16(w) + BE16(h) + BE16(0) + BE16(0);
@@ -406,6 +417,12 @@ inline std::string Pcx(const PcxImage& im)
     return s + Palette768(im.palette);
 }
 
+// A PCX file claiming another size and line length.
+inline std::string PcxResized(const std::string& file, int w, int h, int lineBytes)
+{
+    return Patched(Patched(file, 8, LE16(w - 1) + LE16(h - 1)), 66, LE16(lineBytes));
+}
+
 // ---- BMP ----
 
 struct BmpImage {
@@ -441,6 +458,12 @@ inline std::string Bmp(const BmpImage& im)
     uint32_t offset = uint32_t(14 + info.size() + table.size());
     std::string file = "BM" + LE32(uint32_t(offset + pixels.size())) + LE32(0) + LE32(offset);
     return file + info + table + pixels;
+}
+
+// A BMP file claiming another size.
+inline std::string BmpResized(const std::string& file, int32_t w, int32_t h)
+{
+    return Patched(file, 18, LE32(uint32_t(w)) + LE32(uint32_t(h)));
 }
 
 // ---- TGA ----

@@ -64,10 +64,14 @@ void Seeds(const std::string& dir)
     Put(lbm + "pbm.lbm", Iff(IffPicture(13, 5, t256, true, true)));
     Put(lbm + "ilbm.lbm", Iff(IffPicture(21, 4, t16, false, true)));
     Put(lbm + "ilbm_mask_raw.lbm", Iff(IffPicture(17, 3, t16, false, false, true)));
+    // Rows of no bytes: refused at once, never a 32639 x 32639 block.
+    Put(lbm + "ilbm_no_planes.lbm", Form("ILBM", Chunk("BMHD", Bmhd(32639, 32639, 0, 0, 1))
+                                                     + Chunk("CMAP", TableBytes(t16)) + Chunk("BODY", "\x01\x02")));
 
     std::string pcx = dir + "/palettereg_pcx_fuzz/";
     Put(pcx + "small.pcx", Pcx(PcxPicture(7, 5, t256)));
     Put(pcx + "runs.pcx", Pcx(PcxPicture(130, 3, t4)));
+    Put(pcx + "no_line_bytes.pcx", PcxResized(Pcx(PcxPicture(6, 4, t256)), 6, 30000, 0));
 
     std::string bmp = dir + "/palettereg_bmp_fuzz/";
     Put(bmp + "pal8.bmp", Bmp(Bmp8Picture(5, 3, t16)));
@@ -76,6 +80,8 @@ void Seeds(const std::string& dir)
     v5.headerSize = 124;
     Put(bmp + "pal8_v5.bmp", Bmp(v5));
     Put(bmp + "rgb24.bmp", Bmp(Bmp24Picture(3, 3)));
+    // Rows of no bytes: refused at once, never 10^9 empty rows.
+    Put(bmp + "width0_tall.bmp", BmpResized(Bmp(Bmp8Picture(4, 4, t16)), 0, -1000000000));
 
     std::string tga = dir + "/palettereg_tga_fuzz/";
     Put(tga + "rgb24.tga", Tga(Tga24Picture(3, 2)));

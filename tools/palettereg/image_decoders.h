@@ -11,8 +11,9 @@ enum ImageError : int32_t {
     kImageOk = 0,
     kGifNotGif = 1,            // fewer than 13 header bytes, or no "GIF"
     kImageBadFile = 2,         // GIF table or descriptor cut short (or wider than the
-                               // row buffer); any IFF failure; a bad PCX header or a
-                               // PCX shorter than 769 bytes
+                               // row buffer); any IFF failure (width 0 and an ILBM of
+                               // no planes among them); a bad PCX header (lines of no
+                               // bytes, width 0) or a PCX shorter than 769 bytes
     kGifNoEndCode = 3,         // image data ended before its end code
     kGifCodeTooLarge = 4,      // a code beyond the next free table entry
     kGifFreeCodeAfterClear = 5,// the next free entry's code right after a clear code
@@ -20,9 +21,25 @@ enum ImageError : int32_t {
     kGifBadCodeSize = 7,       // LZW minimum code size outside 2 to 8
     kBmpCompressed = 9,
     kBmpBadDepth = 10,         // neither 8 nor 24 bits per pixel (or a header this
-                               // reader does not know)
+                               // reader does not know, or a width of 0)
     kTgaNotSupported = 11,     // not uncompressed 24-bit true-color without a color map
 };
+
+// The row loop of the IFF, PCX and BMP decoders: decodeRow(y) for y = 0, 1,
+// ... while rows and data remain. Once the data is used up every later row
+// reads as zeros, which the zero-filled block already holds. A row that took
+// no bytes ends the loop as well: it would be decoded again for every row the
+// header claims without ever using the data up.
+template <typename RowDecoder>
+void DecodeRows(ImageFile& image, int64_t height, RowDecoder decodeRow)
+{
+    for (int64_t y = 0; y < height && image.remaining > 0; y++) {
+        int32_t before = image.remaining;
+        decodeRow(y);
+        if (image.remaining == before)
+            return;
+    }
+}
 
 // GIF 87a/89a: the global color table, replaced by each image's local table.
 int32_t DecodeGif(ImageFile& image);

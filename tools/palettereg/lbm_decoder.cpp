@@ -95,7 +95,9 @@ uint8_t* ReadBody(ImageFile& image, const uint8_t* bmhd, int32_t chunky)
     int planes = bmhd[8];
     bool mask = bmhd[9] == 1;
     bool compressed = bmhd[10] != 0;
-    if (width < 0 || height < 0 || (!chunky && planes > kMaxPlanes))
+    // A picture of width 0, or an ILBM of no planes (even with a mask), has
+    // no pixels to store: its rows would take no bytes or only mask bytes.
+    if (width <= 0 || height < 0 || (!chunky && (planes == 0 || planes > kMaxPlanes)))
         return nullptr;
     // IFF rows are stored padded to an even byte count: a chunky row to an
     // even width, each plane row to a whole number of 16-bit words.
@@ -108,9 +110,7 @@ uint8_t* ReadBody(ImageFile& image, const uint8_t* bmhd, int32_t chunky)
         return nullptr;
 
     uint8_t row[kRowBufferSize];
-    // Once the data is used up every later row reads as zeros, which the
-    // zero-filled block already holds.
-    for (int y = 0; y < height && image.remaining > 0; y++) {
+    DecodeRows(image, height, [&](int64_t y) {
         if (compressed) {
             UnpackByteRun1(image, row, rowBytes);
         } else {
@@ -122,7 +122,7 @@ uint8_t* ReadBody(ImageFile& image, const uint8_t* bmhd, int32_t chunky)
             std::memcpy(out, row, size_t(width));
         else
             MergePlanes(row, planeRowBytes, planes, width, out);
-    }
+    });
     return pixels;
 }
 

@@ -47,6 +47,13 @@ int32_t DecodePcx(ImageFile& image)
     uint8_t h[kPcxHeaderBytes];
     if (image.Read(h, kPcxHeaderBytes) < kPcxHeaderBytes || h[0] != 10 || h[1] != 5)
         return kImageBadFile;
+    // Lines of no bytes, or no pixels, describe no image: the file's data
+    // would never be used, whatever size of block the header asked for.
+    int width = int16_t(GetLE16(h + 8)) - int16_t(GetLE16(h + 4)) + 1;
+    int height = int16_t(GetLE16(h + 10)) - int16_t(GetLE16(h + 6)) + 1;
+    int lineBytes = int16_t(GetLE16(h + 66));
+    if (lineBytes <= 0 || width == 0)
+        return kImageBadFile;
     if (image.Seek(-kPcxPaletteTail, 2) != 0)
         return kImageBadFile;
     image.palette = MakePalette();
@@ -59,18 +66,16 @@ int32_t DecodePcx(ImageFile& image)
     image.Read(image.palette, kPaletteBytes);
 
     image.Seek(kPcxHeaderBytes, 0);
-    image.width = int16_t(GetLE16(h + 8)) - int16_t(GetLE16(h + 4)) + 1;
-    image.height = int16_t(GetLE16(h + 10)) - int16_t(GetLE16(h + 6)) + 1;
-    int lineBytes = int16_t(GetLE16(h + 66));
+    image.width = width;
+    image.height = height;
     image.pixels = MakePixels(image.width, image.height, 1);
     if (image.pixels == nullptr) {
         FreeImageData(image);
         return kImageNoMemory;
     }
-    // Once the data is used up every later line reads as zeros, which the
-    // zero-filled block already holds.
-    for (int y = 0; y < image.height && image.remaining > 0; y++)
+    DecodeRows(image, image.height, [&](int64_t y) {
         UnpackPcxLine(image, lineBytes, image.pixels + size_t(y) * size_t(image.width), image.width);
+    });
     return kImageOk;
 }
 
@@ -92,6 +97,9 @@ int32_t DecodeBmp(ImageFile& image)
     if (compression != 0)
         return kBmpCompressed;
     if (bits != 8 && bits != 24)
+        return kBmpBadDepth;
+    // Rows of no pixels take no bytes, so no height would ever use the data up.
+    if (GetLE32(info + 4) == 0)
         return kBmpBadDepth;
     // A longer header (V4, V5, OS/2 2.x) keeps the first 40 bytes; its own
     // size says where the color table begins.
@@ -133,11 +141,11 @@ int32_t DecodeBmp(ImageFile& image)
     image.height = int32_t(height);
     int32_t rowBytes = int32_t(width * bytesPerPixel);
     int32_t padding = (4 - rowBytes % 4) % 4;
-    for (int64_t i = 0; i < height && image.remaining > 0; i++) {
+    DecodeRows(image, height, [&](int64_t i) {
         int64_t y = topDown ? i : height - 1 - i;
         image.Read(image.pixels + y * rowBytes, rowBytes);
         SkipBytes(image, padding);
-    }
+    });
     return kImageOk;
 }
 
