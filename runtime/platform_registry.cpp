@@ -240,6 +240,12 @@ struct RegKey {
     std::string newline = "\n";
     std::vector<RegLine> lines;
     size_t insertAt = 0;        // where a new value of the key goes
+    // Where the last enumeration found its value, so that a walk by index
+    // goes on from there instead of counting from the first line each time.
+    // Forgotten when a value is added or removed.
+    bool enumKnown = false;
+    uint32_t enumIndex = 0;
+    size_t enumLine = 0;
 };
 
 namespace {
@@ -374,10 +380,15 @@ int32_t FileRegOpenKey(const char* subKey, RegKey** key)
 int32_t FileRegEnumValue(RegKey* key, uint32_t index, char* name, uint32_t* nameSize,
                          uint32_t* type, uint8_t* data, uint32_t* dataSize)
 {
-    uint32_t seen = 0;
-    for (const RegLine& line : key->lines) {
+    bool onward = key->enumKnown && index >= key->enumIndex;
+    uint32_t seen = onward ? key->enumIndex : 0;
+    for (size_t i = onward ? key->enumLine : 0; i < key->lines.size(); i++) {
+        const RegLine& line = key->lines[i];
         if (!line.inKey || seen++ != index)
             continue;
+        key->enumKnown = true;
+        key->enumIndex = index;
+        key->enumLine = i;
         if (line.name.size() + 1 > *nameSize)
             return kRegMoreData;
         memcpy(name, line.name.c_str(), line.name.size() + 1);
@@ -428,6 +439,7 @@ int32_t FileRegSetValue(RegKey* key, const char* name, uint32_t type, const uint
         added.name = name ? name : "";
         key->lines.insert(key->lines.begin() + static_cast<std::ptrdiff_t>(key->insertAt), added);
         line = &key->lines[key->insertAt++];
+        key->enumKnown = false;
     }
     line->type = type;
     line->data.assign(reinterpret_cast<const char*>(data), size);
@@ -443,6 +455,7 @@ int32_t FileRegDeleteValue(RegKey* key, const char* name)
         key->lines.erase(key->lines.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < key->insertAt)
             key->insertAt--;
+        key->enumKnown = false;
         return WriteRegistryFile(key);
     }
     return kRegNotFound;
