@@ -62,13 +62,38 @@ public:
         int32_t after;   // position just after its candidate: the search's result
     };
 
+    // Where a line ends: its "\n" (from a CR LF in text mode) and the
+    // position after it.
+    struct LineEnd {
+        int32_t start;
+        int32_t end;
+    };
+    // A run of at least four '=' characters: a line read that starts within
+    // its first length - 3 characters reads a marker piece.
+    struct MarkerRun {
+        int32_t start;
+        int32_t length;
+    };
+
     FILE* file = nullptr;   // the stream and its length when the index was built
     int32_t size = -1;
     std::vector<int32_t> lines;   // ascending
     std::vector<Marker> markers;  // ascending by line
     std::unordered_map<std::string, std::vector<int32_t>> byName;   // marker numbers
+    // For a search that starts off the path, inside a long line: its line
+    // reads then start every 254 characters from its own start and may never
+    // meet the path before the line ends, so it is moved over them by
+    // arithmetic on these instead of reading them.
+    std::vector<LineEnd> lineEnds;     // ascending
+    std::vector<MarkerRun> markerRuns; // ascending
 
     void Build(StreamFile& stream)
+    {
+        BuildPath(stream);
+        BuildLineEnds(stream);
+    }
+
+    void BuildPath(StreamFile& stream)
     {
         stream.Seek(0, 0);
         char candidate[QimTokenSize];
@@ -83,6 +108,60 @@ public:
                 markers.push_back({at, stream.Tell()});
             }
         }
+    }
+
+    // Every character but a "\n" is one byte, so positions are counted here
+    // and asked of the stream only after a "\n".
+    void BuildLineEnds(StreamFile& stream)
+    {
+        stream.Seek(0, 0);
+        int32_t at = 0;
+        int32_t run = 0;
+        for (int c; (c = stream.Get()) != EOF;) {
+            run = c == '=' ? run + 1 : 0;
+            if (run == 4)
+                markerRuns.push_back({at - 3, 4});
+            else if (run > 4)
+                markerRuns.back().length = run;
+            if (c == '\n') {
+                int32_t end = stream.Tell();
+                lineEnds.push_back({at, end});
+                at = end;
+            } else {
+                at++;
+            }
+        }
+    }
+
+    // What a search that reads its own lines from position at meets before
+    // its line ends: the first of those line reads that is a marker piece
+    // (result kMarker, its position in piece), else the line end (kLineEnd,
+    // piece is where the next line starts), else the end of the file (kEnd).
+    enum Stop { kMarker, kLineEnd, kEnd };
+    Stop NextStop(int32_t at, int32_t& piece) const
+    {
+        auto lineEnd = std::lower_bound(lineEnds.begin(), lineEnds.end(), at,
+                                        [](const LineEnd& e, int32_t pos) { return e.end <= pos; });
+        bool ended = lineEnd != lineEnds.end();
+        int32_t stop = ended ? lineEnd->start : size;
+        auto run = std::lower_bound(markerRuns.begin(), markerRuns.end(), at, [](const MarkerRun& r, int32_t pos) {
+            return r.start + r.length - 4 < pos;
+        });
+        for (; run != markerRuns.end() && run->start < stop; ++run) {
+            int32_t first = std::max(run->start, at);
+            int32_t behind = (first - at) % (LineReadSize - 1);
+            int32_t q = behind == 0 ? first : first + (LineReadSize - 1 - behind);
+            if (q > run->start + run->length - 4)
+                continue;
+            // Read there, a piece that meets the end of the file ends the
+            // search as every later one would.
+            piece = q;
+            return kMarker;
+        }
+        if (!ended)
+            return kEnd;
+        piece = lineEnd->end;
+        return kLineEnd;
     }
 
     bool OnPath(int32_t position) const { return std::binary_search(lines.begin(), lines.end(), position); }
@@ -196,6 +275,15 @@ int32_t FindSection(StreamFile& stream, const char* name)
             found = index->FirstFrom(list, at);
             break;
         }
+        int32_t piece = -1;
+        SectionIndex::Stop stop = index->NextStop(at, piece);
+        if (stop == SectionIndex::kEnd)
+            break;
+        if (stop == SectionIndex::kLineEnd) {
+            at = piece;
+            continue;
+        }
+        stream.Seek(piece, 0);
         SearchStep step = ReadSearchStep(stream, candidate);
         if (step.end)
             break;
