@@ -242,7 +242,9 @@ struct RegKey {
     size_t insertAt = 0;        // where a new value of the key goes
     // Where the last enumeration found its value, so that a walk by index
     // goes on from there instead of counting from the first line each time.
-    // Forgotten when a value is added or removed.
+    // It stays true when the key changes: a value is added only after the
+    // key's last one, and removing one before that line (or it) takes one
+    // line and one value off together.
     bool enumKnown = false;
     uint32_t enumIndex = 0;
     size_t enumLine = 0;
@@ -439,7 +441,6 @@ int32_t FileRegSetValue(RegKey* key, const char* name, uint32_t type, const uint
         added.name = name ? name : "";
         key->lines.insert(key->lines.begin() + static_cast<std::ptrdiff_t>(key->insertAt), added);
         line = &key->lines[key->insertAt++];
-        key->enumKnown = false;
     }
     line->type = type;
     line->data.assign(reinterpret_cast<const char*>(data), size);
@@ -455,7 +456,6 @@ int32_t FileRegDeleteValue(RegKey* key, const char* name)
         key->lines.erase(key->lines.begin() + static_cast<std::ptrdiff_t>(i));
         if (i < key->insertAt)
             key->insertAt--;
-        key->enumKnown = false;
         return WriteRegistryFile(key);
     }
     return kRegNotFound;
