@@ -17,6 +17,10 @@ namespace {
 constexpr int32_t LineBufferSize = 256;
 constexpr int32_t LineReadSize = 255;
 
+// A search from inside a line reads its rest itself; only a line that takes
+// it more reads than this (a line longer than one read) needs the line ends.
+constexpr int32_t kReadsBeforeLineEnds = 1;
+
 // What one line read of the search meets.
 struct SearchStep {
     bool end;      // the read met the end of the file; its piece is not tested
@@ -83,17 +87,14 @@ public:
     // For a search that starts off the path, inside a long line: its line
     // reads then start every 254 characters from its own start and may never
     // meet the path before the line ends, so it is moved over them by
-    // arithmetic on these instead of reading them.
+    // arithmetic on these instead of reading them. Made by the first search
+    // that reads more than a few lines off the path, so that files of short
+    // lines never pay for them.
+    enum { kNotMade, kMade, kNoRoom } lineEndsState = kNotMade;
     std::vector<LineEnd> lineEnds;     // ascending
     std::vector<MarkerRun> markerRuns; // ascending
 
     void Build(StreamFile& stream)
-    {
-        BuildPath(stream);
-        BuildLineEnds(stream);
-    }
-
-    void BuildPath(StreamFile& stream)
     {
         stream.Seek(0, 0);
         char candidate[QimTokenSize];
@@ -111,7 +112,19 @@ public:
     }
 
     // Every character but a "\n" is one byte, so positions are counted here
-    // and asked of the stream only after a "\n".
+    // and asked of the stream only after a "\n". Moves the stream.
+    void MakeLineEnds(StreamFile& stream)
+    {
+        try {
+            BuildLineEnds(stream);
+            lineEndsState = kMade;
+        } catch (const std::bad_alloc&) {
+            std::vector<LineEnd>().swap(lineEnds);
+            std::vector<MarkerRun>().swap(markerRuns);
+            lineEndsState = kNoRoom;
+        }
+    }
+
     void BuildLineEnds(StreamFile& stream)
     {
         stream.Seek(0, 0);
@@ -269,19 +282,24 @@ int32_t FindSection(StreamFile& stream, const char* name)
     // that line first); from there on the index answers.
     int32_t at = start;
     int32_t found = -1;
+    int32_t readsOffPath = 0;
     char candidate[QimTokenSize];
     for (;;) {
         if (index->OnPath(at)) {
             found = index->FirstFrom(list, at);
             break;
         }
-        int32_t piece = -1;
-        SectionIndex::Stop stop = index->NextStop(at, piece);
-        if (stop == SectionIndex::kEnd)
-            break;
-        if (stop == SectionIndex::kLineEnd) {
-            at = piece;
-            continue;
+        if (index->lineEndsState == SectionIndex::kNotMade && ++readsOffPath > kReadsBeforeLineEnds)
+            index->MakeLineEnds(stream);
+        int32_t piece = at;
+        if (index->lineEndsState == SectionIndex::kMade) {
+            SectionIndex::Stop stop = index->NextStop(at, piece);
+            if (stop == SectionIndex::kEnd)
+                break;
+            if (stop == SectionIndex::kLineEnd) {
+                at = piece;
+                continue;
+            }
         }
         stream.Seek(piece, 0);
         SearchStep step = ReadSearchStep(stream, candidate);
