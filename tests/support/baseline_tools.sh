@@ -12,7 +12,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${GF_BASELINE_DIR:-/tmp/gf_baseline_$commit}
 if [ ! -d "$dir/src" ]; then
   mkdir -p "$dir"
-  git -C "$root" worktree add --detach "$dir/src" "$commit" >/dev/null 2>&1
+  # Forced: a worktree of an earlier run whose folder was removed is still
+  # listed under that path.
+  git -C "$root" worktree add -f --detach "$dir/src" "$commit" >/dev/null
 fi
 if [ ! -f "$dir/build/CMakeCache.txt" ]; then
   cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
