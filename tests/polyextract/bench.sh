@@ -1,52 +1,49 @@
 #!/usr/bin/env bash
-# bench.sh [BIN_DIR]: the polygon extractors with a name list. Makes a model
-# of 20 MB (200000 named triangles, by make_poly_model) and a list of 10000
-# names that chooses every polygon, times PolySpot and PolyPoints with the
-# list (-f) and without (best of three; with the list at most 2x without),
-# and measures the peak memory of PolySpot on the model. Every output file
-# and console text is compared byte for byte with the tools of the commit
-# before (built once by tests/support/baseline_tools.sh; GF_BENCH_BASELINE
-# names another commit).
-set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/tests/support/bench_lib.sh"
-bin=$(bench_bin "${1:-}" PolySpot PolyPoints make_poly_model)
-old=$(baseline_bin PolySpot PolyPoints)
+# bench.sh: the polygon extractors with a name list. Makes a model of 20 MB
+# (200000 named triangles, by make_poly_model) and a list of 10000 names that
+# chooses every polygon, times PolySpot and PolyPoints with the list (-f) and
+# without (Release build, best of 3; limit: with the list at most 2 x
+# without), and measures the peak memory of PolySpot on the model. Every
+# output file, console text and status is compared byte for byte with the
+# tools of the baseline commit (BASE, default b87c30a).
+source "$(dirname "$0")/../support/bench_common.sh"
+source "$root/tests/support/bench_counts.sh"
+bench_build PolySpot PolyPoints
+build_more make_poly_model
 
 work=$(mktemp -d /tmp/gf_poly_bench_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/new" "$work/old"
-"$bin/make_poly_model" "$work/new/big.flt" "$work/new/names.txt" 200000
-cp "$work/new/big.flt" "$work/new/names.txt" "$work/old/"
-size=$(stat -c %s "$work/new/big.flt")
+cd "$work"
+"$bin/make_poly_model" big.flt names.txt 200000
+size=$(stat -c %s big.flt)
 
-# The outputs of both tools with and without the list, before and after.
-for side in new old; do
-  tools=$([ $side = new ] && echo "$bin" || echo "$old")
-  cd "$work/$side"
-  "$tools/PolySpot" big.flt >spot_all.txt && mv big.LOC all.LOC
-  "$tools/PolySpot" big.flt -fnames.txt >spot_named.txt && mv big.LOC named.LOC
-  "$tools/PolyPoints" big.flt >points_all.txt && mv big.C all.C
-  "$tools/PolyPoints" big.flt -fnames.txt >points_named.txt && mv big.C named.C
-done
-for f in all.LOC named.LOC all.C named.C spot_all.txt spot_named.txt points_all.txt points_named.txt; do
-  same_files "$f" "$work/new/$f" "$work/old/$f"
-done
+# extract TOOLDIR TOOL TAG [-fnames.txt]: one run, its output file and
+# console text kept under TAG.
+extract() {
+  local ext=$([ "$2" = PolySpot ] && echo LOC || echo C)
+  run_logged "$3" "$1/$2" big.flt ${4:+"$4"}
+  mv "big.$ext" "$3.$ext"
+}
 
-cd "$work/new"
 echo "model: $size bytes, 200000 polygons; name list: 10000 names choosing every polygon"
 for tool in PolySpot PolyPoints; do
-  plain=$(best_time "$bin/$tool" big.flt)
-  named=$(best_time "$bin/$tool" big.flt -fnames.txt)
-  r=$(ratio "$named" "$plain")
-  printf '%-10s no list %ss, with the list %ss (best of 3): ratio %s (limit 2): %s\n' \
-    "$tool" "$plain" "$named" "$r" "$(verdict "$r" 2)"
+  plain=$(best_time extract "$bin" "$tool" "new_$tool")
+  named=$(best_time extract "$bin" "$tool" "new_${tool}_named" -fnames.txt)
+  succeeded "$tool with the list" "new_${tool}_named.out"
+  limit_line "$tool with the list against without" "$named" "$plain" 2
+  echo "$BASE, $tool with the list: $(one_time extract "$base_bin" "$tool" "old_${tool}_named" -fnames.txt)s"
+  extract "$base_bin" "$tool" "old_$tool"
+  for tag in "$tool" "${tool}_named"; do
+    for ext in out $([ "$tool" = PolySpot ] && echo LOC || echo C); do
+      same_output "$tag.$ext" "new_$tag.$ext" "old_$tag.$ext"
+    done
+  done
 done
 
 peak=$(peak_kb "$bin/PolySpot" big.flt)
-echo "PolySpot peak memory on the model: ${peak} KB, $(ratio "$((peak * 1024))" "$size") x the model's size."
+echo "PolySpot peak memory on the model: ${peak} KB, $(awk -v p="$peak" -v s="$size" 'BEGIN { printf "%.2f", p * 1024 / s }') x the model's size" \
+  "($BASE: $(peak_kb "$base_bin/PolySpot" big.flt) KB; with the list: $(peak_kb "$bin/PolySpot" big.flt -fnames.txt) KB)."
 echo "  Kept on purpose: every node record (groups, objects, polygons, their vertex lists) stays in"
 echo "  the polygon tree with a node of its own, and every vertex in the vertex table and the offset"
 echo "  map, because the output walk runs over the finished tree after the whole file is read."
 echo "  Small records cost the most per byte of model: these triangles are 88 bytes each."
-exit $bench_status
