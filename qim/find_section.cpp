@@ -17,6 +17,8 @@ namespace {
 constexpr int32_t LineBufferSize = 256;
 constexpr int32_t LineReadSize = 255;
 
+constexpr int32_t PieceLength = LineReadSize - 1;
+
 // A search from inside a line reads its rest itself; only a line that takes
 // it more reads than this (a line longer than one read) needs the line ends.
 constexpr int32_t kReadsBeforeLineEnds = 1;
@@ -88,9 +90,10 @@ public:
     // reads then start every 254 characters from its own start and may never
     // meet the path before the line ends, so it is moved over them by
     // arithmetic on these instead of reading them. Made by the first search
-    // that reads more than a few lines off the path, so that files of short
-    // lines never pay for them.
-    enum { kNotMade, kMade, kNoRoom } lineEndsState = kNotMade;
+    // that reads more than one line off the path, so that files of short
+    // lines never pay for them; without room for them (or for a file past
+    // 2 GB) searches read their lines.
+    enum { kNotMade, kMade, kUnusable } lineEndsState = kNotMade;
     std::vector<LineEnd> lineEnds;     // ascending
     std::vector<MarkerRun> markerRuns; // ascending
 
@@ -111,26 +114,31 @@ public:
         }
     }
 
-    // Every character but a "\n" is one byte, so positions are counted here
-    // and asked of the stream only after a "\n". Moves the stream.
+    // Moves the stream.
     void MakeLineEnds(StreamFile& stream)
     {
+        bool made = false;
         try {
-            BuildLineEnds(stream);
-            lineEndsState = kMade;
+            made = BuildLineEnds(stream);
         } catch (const std::bad_alloc&) {
+        }
+        lineEndsState = made ? kMade : kUnusable;
+        if (!made) {
             std::vector<LineEnd>().swap(lineEnds);
             std::vector<MarkerRun>().swap(markerRuns);
-            lineEndsState = kNoRoom;
         }
     }
 
-    void BuildLineEnds(StreamFile& stream)
+    // Every character but a "\n" is one byte, so positions are counted here
+    // and asked of the stream only after a "\n".
+    bool BuildLineEnds(StreamFile& stream)
     {
         stream.Seek(0, 0);
         int32_t at = 0;
         int32_t run = 0;
         for (int c; (c = stream.Get()) != EOF;) {
+            if (at == INT32_MAX)
+                return false;
             run = c == '=' ? run + 1 : 0;
             if (run == 4)
                 markerRuns.push_back({at - 3, 4});
@@ -138,12 +146,15 @@ public:
                 markerRuns.back().length = run;
             if (c == '\n') {
                 int32_t end = stream.Tell();
+                if (end < 0)
+                    return false;
                 lineEnds.push_back({at, end});
                 at = end;
             } else {
                 at++;
             }
         }
+        return true;
     }
 
     // What a search that reads its own lines from position at meets before
@@ -162,8 +173,8 @@ public:
         });
         for (; run != markerRuns.end() && run->start < stop; ++run) {
             int32_t first = std::max(run->start, at);
-            int32_t behind = (first - at) % (LineReadSize - 1);
-            int32_t q = behind == 0 ? first : first + (LineReadSize - 1 - behind);
+            int32_t behind = (first - at) % PieceLength;
+            int32_t q = behind == 0 ? first : first + (PieceLength - behind);
             if (q > run->start + run->length - 4)
                 continue;
             // Read there, a piece that meets the end of the file ends the
