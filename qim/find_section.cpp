@@ -17,6 +17,12 @@ namespace {
 constexpr int32_t LineBufferSize = 256;
 constexpr int32_t LineReadSize = 255;
 
+constexpr int32_t PieceLength = LineReadSize - 1;
+
+// A search from inside a line reads its rest itself; only a line that takes
+// it more reads than this (a line longer than one read) needs the line ends.
+constexpr int32_t kReadsBeforeLineEnds = 1;
+
 // What one line read of the search meets.
 struct SearchStep {
     bool end;      // the read met the end of the file; its piece is not tested
@@ -62,11 +68,34 @@ public:
         int32_t after;   // position just after its candidate: the search's result
     };
 
+    // Where a line ends: its "\n" (from a CR LF in text mode) and the
+    // position after it.
+    struct LineEnd {
+        int32_t start;
+        int32_t end;
+    };
+    // A run of at least four '=' characters: a line read that starts within
+    // its first length - 3 characters reads a marker piece.
+    struct MarkerRun {
+        int32_t start;
+        int32_t length;
+    };
+
     FILE* file = nullptr;   // the stream and its length when the index was built
     int32_t size = -1;
     std::vector<int32_t> lines;   // ascending
     std::vector<Marker> markers;  // ascending by line
     std::unordered_map<std::string, std::vector<int32_t>> byName;   // marker numbers
+    // For a search that starts off the path, inside a long line: its line
+    // reads then start every 254 characters from its own start and may never
+    // meet the path before the line ends, so it is moved over them by
+    // arithmetic on these instead of reading them. Made by the first search
+    // that reads more than one line off the path, so that files of short
+    // lines never pay for them; without room for them (or for a file past
+    // 2 GB) searches read their lines.
+    enum { kNotMade, kMade, kUnusable } lineEndsState = kNotMade;
+    std::vector<LineEnd> lineEnds;     // ascending
+    std::vector<MarkerRun> markerRuns; // ascending
 
     void Build(StreamFile& stream)
     {
@@ -83,6 +112,80 @@ public:
                 markers.push_back({at, stream.Tell()});
             }
         }
+    }
+
+    // Moves the stream.
+    void MakeLineEnds(StreamFile& stream)
+    {
+        bool made = false;
+        try {
+            made = BuildLineEnds(stream);
+        } catch (const std::bad_alloc&) {
+        }
+        lineEndsState = made ? kMade : kUnusable;
+        if (!made) {
+            std::vector<LineEnd>().swap(lineEnds);
+            std::vector<MarkerRun>().swap(markerRuns);
+        }
+    }
+
+    // Every character but a "\n" is one byte, so positions are counted here
+    // and asked of the stream only after a "\n".
+    bool BuildLineEnds(StreamFile& stream)
+    {
+        stream.Seek(0, 0);
+        int32_t at = 0;
+        int32_t run = 0;
+        for (int c; (c = stream.Get()) != EOF;) {
+            if (at == INT32_MAX)
+                return false;
+            run = c == '=' ? run + 1 : 0;
+            if (run == 4)
+                markerRuns.push_back({at - 3, 4});
+            else if (run > 4)
+                markerRuns.back().length = run;
+            if (c == '\n') {
+                int32_t end = stream.Tell();
+                if (end < 0)
+                    return false;
+                lineEnds.push_back({at, end});
+                at = end;
+            } else {
+                at++;
+            }
+        }
+        return true;
+    }
+
+    // What a search that reads its own lines from position at meets before
+    // its line ends: the first of those line reads that is a marker piece
+    // (result kMarker, its position in piece), else the line end (kLineEnd,
+    // piece is where the next line starts), else the end of the file (kEnd).
+    enum Stop { kMarker, kLineEnd, kEnd };
+    Stop NextStop(int32_t at, int32_t& piece) const
+    {
+        auto lineEnd = std::lower_bound(lineEnds.begin(), lineEnds.end(), at,
+                                        [](const LineEnd& e, int32_t pos) { return e.end <= pos; });
+        bool ended = lineEnd != lineEnds.end();
+        int32_t stop = ended ? lineEnd->start : size;
+        auto run = std::lower_bound(markerRuns.begin(), markerRuns.end(), at, [](const MarkerRun& r, int32_t pos) {
+            return r.start + r.length - 4 < pos;
+        });
+        for (; run != markerRuns.end() && run->start < stop; ++run) {
+            int32_t first = std::max(run->start, at);
+            int32_t behind = (first - at) % PieceLength;
+            int32_t q = behind == 0 ? first : first + (PieceLength - behind);
+            if (q > run->start + run->length - 4)
+                continue;
+            // Read there, a piece that meets the end of the file ends the
+            // search as every later one would.
+            piece = q;
+            return kMarker;
+        }
+        if (!ended)
+            return kEnd;
+        piece = lineEnd->end;
+        return kLineEnd;
     }
 
     bool OnPath(int32_t position) const { return std::binary_search(lines.begin(), lines.end(), position); }
@@ -190,12 +293,26 @@ int32_t FindSection(StreamFile& stream, const char* name)
     // that line first); from there on the index answers.
     int32_t at = start;
     int32_t found = -1;
+    int32_t readsOffPath = 0;
     char candidate[QimTokenSize];
     for (;;) {
         if (index->OnPath(at)) {
             found = index->FirstFrom(list, at);
             break;
         }
+        if (index->lineEndsState == SectionIndex::kNotMade && ++readsOffPath > kReadsBeforeLineEnds)
+            index->MakeLineEnds(stream);
+        int32_t piece = at;
+        if (index->lineEndsState == SectionIndex::kMade) {
+            SectionIndex::Stop stop = index->NextStop(at, piece);
+            if (stop == SectionIndex::kEnd)
+                break;
+            if (stop == SectionIndex::kLineEnd) {
+                at = piece;
+                continue;
+            }
+        }
+        stream.Seek(piece, 0);
         SearchStep step = ReadSearchStep(stream, candidate);
         if (step.end)
             break;

@@ -54,12 +54,35 @@ void CopyCut(char* target, size_t size, const char* text)
     target[n] = '\0';
 }
 
+// The link that ends a list: its head when it is empty, else the next field
+// of its last record.
+template <typename Record>
+Record** TailOf(Record** head)
+{
+    while (*head)
+        head = &(*head)->next;
+    return head;
+}
+
 void AppendDriverRecord(DriverRecord* record)
 {
-    DriverRecord** tail = &gDriverList;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = record;
+    *TailOf(&gDriverList) = record;
+}
+
+DeviceRecord* NewDeviceRecord(const char* name)
+{
+    auto* record = static_cast<DeviceRecord*>(gPlatform->Allocate(sizeof(DeviceRecord)));
+    if (record)
+        CopyCut(record->name, sizeof record->name, name);
+    return record;
+}
+
+ModeRecord* NewModeRecord(const DisplayMode& mode)
+{
+    auto* record = static_cast<ModeRecord*>(gPlatform->Allocate(sizeof(ModeRecord)));
+    if (record)
+        *record = {mode, nullptr};
+    return record;
 }
 
 // Step 4 of the initialisation: one record per file of the pattern, in the
@@ -132,25 +155,33 @@ void AskDriver(DriverRecord* record, uint32_t hostValue)
     record->driverName[sizeof record->driverName - 1] = '\0';
     if (DesktopMode.redMask == 0)
         AskResolution(getResolution, kDesktopIndex, kDesktopIndex, DesktopMode);
+    // The records are linked at tails kept here: walking from the list head
+    // for each of a million modes made listing quadratic.
+    DeviceRecord** deviceTail = TailOf(&record->devices);
     bool full = false;
     for (int32_t i = 0; i < kMaxDevicesPerDriver && !full; i++) {
         char name[52] = {};
         if (!getDeviceName(i, name, 49, hostValue))
             break;
         name[49] = '\0';
-        DeviceRecord* device = AppendDeviceRecord(record, name);
+        DeviceRecord* device = NewDeviceRecord(name);
         if (!device)
             break;
+        *deviceTail = device;
+        deviceTail = &device->next;
         device->maxTextureWidth = getMaxTextureWidth();
+        ModeRecord** modeTail = &device->modes;
         for (int32_t j = 0; j < kMaxModesPerDevice; j++) {
             DisplayMode m = {};
             if (!AskResolution(getResolution, i, j, m))
                 break;
-            if (!AppendModeRecord(device, m.width, m.height, m.redMask, m.greenMask, m.blueMask,
-                                  m.bitsPerPixel)) {
+            ModeRecord* mode = NewModeRecord(m);
+            if (!mode) {
                 full = true;
                 break;
             }
+            *modeTail = mode;
+            modeTail = &mode->next;
         }
     }
     gPlatform->FreeLibrary(module);
@@ -243,28 +274,18 @@ void MoveDriverToFront(DriverRecord** list, DriverRecord* record)
 
 DeviceRecord* AppendDeviceRecord(DriverRecord* driver, const char* name)
 {
-    auto* record = static_cast<DeviceRecord*>(gPlatform->Allocate(sizeof(DeviceRecord)));
-    if (!record)
-        return nullptr;
-    CopyCut(record->name, sizeof record->name, name);
-    DeviceRecord** tail = &driver->devices;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = record;
+    DeviceRecord* record = NewDeviceRecord(name);
+    if (record)
+        *TailOf(&driver->devices) = record;
     return record;
 }
 
 ModeRecord* AppendModeRecord(DeviceRecord* device, int32_t width, int32_t height, uint32_t red,
                              uint32_t green, uint32_t blue, int32_t bitsPerPixel)
 {
-    auto* record = static_cast<ModeRecord*>(gPlatform->Allocate(sizeof(ModeRecord)));
-    if (!record)
-        return nullptr;
-    *record = {{width, height, red, green, blue, bitsPerPixel}, nullptr};
-    ModeRecord** tail = &device->modes;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = record;
+    ModeRecord* record = NewModeRecord({width, height, red, green, blue, bitsPerPixel});
+    if (record)
+        *TailOf(&device->modes) = record;
     return record;
 }
 

@@ -253,6 +253,14 @@ struct RegKey {
     std::string newline = "\n";
     std::vector<RegLine> lines;
     size_t insertAt = 0;        // where a new value of the key goes
+    // Where the last enumeration found its value, so that a walk by index
+    // goes on from there instead of counting from the first line each time.
+    // It stays true when the key changes: a value is added only after the
+    // key's last one, and removing one before that line (or it) takes one
+    // line and one value off together.
+    bool enumKnown = false;
+    uint32_t enumIndex = 0;
+    size_t enumLine = 0;
 };
 
 namespace {
@@ -388,10 +396,15 @@ int32_t FileRegOpenKey(const char* subKey, RegKey** key)
 int32_t FileRegEnumValue(RegKey* key, uint32_t index, char* name, uint32_t* nameSize,
                          uint32_t* type, uint8_t* data, uint32_t* dataSize)
 {
-    uint32_t seen = 0;
-    for (const RegLine& line : key->lines) {
+    bool onward = key->enumKnown && index >= key->enumIndex;
+    uint32_t seen = onward ? key->enumIndex : 0;
+    for (size_t i = onward ? key->enumLine : 0; i < key->lines.size(); i++) {
+        const RegLine& line = key->lines[i];
         if (!line.inKey || seen++ != index)
             continue;
+        key->enumKnown = true;
+        key->enumIndex = index;
+        key->enumLine = i;
         if (line.name.size() + 1 > *nameSize)
             return kRegMoreData;
         memcpy(name, line.name.c_str(), line.name.size() + 1);

@@ -36,6 +36,45 @@ TEST(PolygonNameList, MatchesNamesThatBeginWithAListedName)
         EXPECT_EQ(list.Matches(c.name), c.matches) << c.name;
 }
 
+// The plain rule: some listed name is the first characters of name.
+int32_t BeginsWithAListedName(const PolygonNameList& list, const std::string& name)
+{
+    for (const PolygonName* p = list.head; p != nullptr; p = p->next)
+        if (name.compare(0, size_t(p->length), p->name) == 0 && name.size() >= size_t(p->length))
+            return 1;
+    return 0;
+}
+
+// Every name of up to four characters over a small alphabet (a byte above
+// 0x7F among them) against lists with repeated names, names that begin other
+// names and names that only share a start; then the list grows behind the
+// matcher's back.
+TEST(PolygonNameList, SortedMatchAnswersAsTheListDoes)
+{
+    TempDir dir;
+    const std::string alphabet = "AB\xE9";
+    std::vector<std::string> queries = {""};
+    for (size_t from = 0; from < queries.size() && queries[from].size() < 4; from++)
+        for (char c : alphabet)
+            queries.push_back(queries[from] + c);
+    const char* lists[] = {
+        "A", "B A B A", "AB ABA ABAB", "ABA AB\xE9 A\xE9", "\xE9 \xE9\xE9" "A BB", "BAB BA\xE9" "A BBB AAB AAB",
+    };
+    for (const char* text : lists) {
+        PolygonNameList list;
+        list.Load(dir.Write("names.txt", text).c_str());
+        for (const std::string& q : queries)
+            EXPECT_EQ(list.Matches(q.c_str()), BeginsWithAListedName(list, q)) << text << " / " << q;
+    }
+    PolygonNameList list;
+    list.Load(dir.Write("names.txt", "BB").c_str());
+    EXPECT_EQ(list.Matches("AB"), 0);
+    PolygonName* added = new PolygonName{"A", 1, nullptr};
+    list.tail->next = added;
+    list.tail = added;
+    EXPECT_EQ(list.Matches("AB"), 1);
+}
+
 TEST(PolygonNameList, ReadsEveryTokenInFileOrder)
 {
     TempDir dir;

@@ -213,6 +213,13 @@ TEST(FindSectionIndex, SameAsTheScanOnTheEdgeCasesFromEveryPosition)
         std::string(600, '=') + "\nA\n" + std::string(300, 'y') + "====" + std::string(250, 'z') + "====\nB\n",
         "====\n" + std::string(260, ' ') + "A B\n====\n====A\nB\n====\n\n\n\nC",
         std::string("====\nAB\0CD A\n====\nAB\n", 21),
+        // Long lines that a search from inside them reads in pieces of its
+        // own: marker runs of four and more, one just before a CR LF, and a
+        // last line without a line end that some of its pieces reach.
+        "====\nTOP\n" + std::string(300, 'b') + "====== A " + std::string(220, 'c') + "==== B" +
+            std::string(200, 'd') + "====\r\n====\nA\nx\n====\nB\n" + std::string(300, 'e') + "==== A " +
+            std::string(260, 'f'),
+        std::string(270, 'g') + "=====\r\n" + std::string(250, 'h') + "=====A B\r\n====\r\nC\r\n",
         "", "====", "====\n", "\n====\nA",
     };
     for (int len : {253, 254, 255, 256, 508, 509}) {

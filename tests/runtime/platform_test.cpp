@@ -97,6 +97,35 @@ TEST_F(ZelRegistryFile, ValuesEnumerateInFileOrderWithTheirTypes)
     EXPECT_EQ(FileRegEnumValue(key, index, name, &nameSize, nullptr, nullptr, &dataSize), kRegNoMoreItems);
 }
 
+// A walk by index goes on from the value found last; any index, in any
+// order, and indices after a value was added or removed still name the
+// value the key holds there.
+TEST_F(ZelRegistryFile, IndicesInAnyOrderAndAfterChanges)
+{
+    Open("REGEDIT4\n\n" + kHeader + "\n\"A\"=\"1\"\n; a comment\n\"B\"=\"2\"\n\"C\"=\"3\"\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n\"X\"=\"x\"\n");
+    auto nameAt = [this](uint32_t index) {
+        char name[260];
+        uint32_t nameSize = sizeof name, dataSize = 0;
+        int32_t r = FileRegEnumValue(key, index, name, &nameSize, nullptr, nullptr, &dataSize);
+        return r == kRegOk ? std::string(name) : r == kRegNoMoreItems ? std::string("(end)") : std::string("(error)");
+    };
+    std::string walk;
+    for (uint32_t index : {0u, 1u, 2u, 3u, 2u, 1u, 0u, 2u, 0u, 3u})
+        walk += nameAt(index) + " ";
+    EXPECT_EQ(walk, "A B C (end) C B A C A (end) ");
+    EXPECT_EQ(nameAt(2), "C");
+    const uint8_t text[] = "4";
+    ASSERT_EQ(FileRegSetValue(key, "D", kRegSz, text, sizeof text), kRegOk);
+    EXPECT_EQ(nameAt(3), "D");
+    ASSERT_EQ(FileRegDeleteValue(key, "a"), kRegOk);
+    EXPECT_EQ(nameAt(2), "D");
+    EXPECT_EQ(nameAt(3), "(end)");
+    ASSERT_EQ(FileRegSetValue(key, "B", kRegSz, text, sizeof text), kRegOk);
+    EXPECT_EQ(nameAt(0), "B");
+    EXPECT_EQ(nameAt(1), "C");
+}
+
 TEST_F(ZelRegistryFile, BuffersTooSmallForNameOrDataReportMoreData)
 {
     Open("REGEDIT4\n\n" + kHeader + "\n\"Name\"=\"12345\"\n");

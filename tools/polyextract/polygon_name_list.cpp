@@ -1,5 +1,6 @@
 #include "tools/polyextract/polygon_name_list.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -48,11 +49,49 @@ void PolygonNameList::Load(const char* path)
     in.Close(0);
 }
 
+void PolygonNameList::SortNames() const
+{
+    sorted.clear();
+    for (const PolygonName* p = head; p != nullptr; p = p->next)
+        sorted.push_back(p);
+    // strcmp orders by unsigned bytes, the order the narrowing below walks.
+    std::sort(sorted.begin(), sorted.end(),
+              [](const PolygonName* a, const PolygonName* b) { return std::strcmp(a->name, b->name) < 0; });
+    sortedHead = head;
+    sortedTail = tail;
+}
+
 int32_t PolygonNameList::Matches(const char* name) const
 {
-    for (const PolygonName* p = head; p != nullptr; p = p->next)
-        if (std::strncmp(name, p->name, size_t(p->length)) == 0)
+    if (head == nullptr)
+        return 0;
+    if (sortedHead != head || sortedTail != tail) {
+        try {
+            SortNames();
+        } catch (const std::bad_alloc&) {
+            // No room for the order: the list itself still answers.
+            sortedHead = sortedTail = nullptr;
+            for (const PolygonName* p = head; p != nullptr; p = p->next)
+                if (std::strncmp(name, p->name, size_t(p->length)) == 0)
+                    return 1;
+            return 0;
+        }
+    }
+    // [lo, hi) holds the listed names that begin with the first k characters
+    // of name. A listed name of exactly k characters is that prefix itself,
+    // sorts first among them and matches.
+    auto lo = sorted.begin();
+    auto hi = sorted.end();
+    for (size_t k = 0; lo != hi; k++) {
+        if (size_t((*lo)->length) == k)
             return 1;
+        unsigned char c = static_cast<unsigned char>(name[k]);
+        if (c == 0)
+            return 0;
+        auto byte = [k](const PolygonName* p) { return static_cast<unsigned char>(p->name[k]); };
+        lo = std::partition_point(lo, hi, [&](const PolygonName* p) { return byte(p) < c; });
+        hi = std::partition_point(lo, hi, [&](const PolygonName* p) { return byte(p) == c; });
+    }
     return 0;
 }
 
@@ -64,4 +103,6 @@ void PolygonNameList::Clear()
         delete p;
     }
     tail = nullptr;
+    sorted.clear();
+    sortedHead = sortedTail = nullptr;
 }

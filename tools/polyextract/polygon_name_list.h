@@ -2,6 +2,7 @@
 // between them; a polygon is chosen when its name begins with one of them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // One listed name, made zeroed on the heap.
 struct PolygonName {
@@ -29,4 +30,16 @@ public:
 
     PolygonName* head = nullptr;
     PolygonName* tail = nullptr;
+
+private:
+    // Beside the list, the same names in byte order: a polygon name is then
+    // matched by narrowing that order one of its own characters at a time,
+    // not by a compare with every listed name. Made at the first match after
+    // the list changed (its head and tail then differ from those it was made
+    // from).
+    mutable std::vector<const PolygonName*> sorted;
+    mutable const PolygonName* sortedHead = nullptr;
+    mutable const PolygonName* sortedTail = nullptr;
+
+    void SortNames() const;
 };
