@@ -43,6 +43,7 @@ extern ObjectSlot* SlotPointerTable[MaxSlotCount];
 enum : int32_t {
     BeadErrorSectionMissing = 0x1,   // a section that the bead tree names is missing
     BeadErrorTreeRefused = 0x2,      // the tree nests too deep or reads too much (guards below)
+    BeadErrorNotPolygon = 0x4,       // a subface list holds a bead that is not a polygon
 };
 
 extern int32_t BeadErrorFlag;
