@@ -30,7 +30,8 @@ constexpr const char BeadTreeTooLargeText[] =
 // subface bead whose data is its polygon. Any other bead there (a group,
 // object, slot, DOF, switch, matrix, sphere, box, BSP or Info bead, a
 // section without a Name record, an include) would be written with no
-// polygon, so the tree is refused, before the bead's data is read:
+// polygon, so the tree is refused as by the guards above (every list ends
+// at once), before the bead's data is read:
 // "Bead %s in a subface list is not a polygon! (A subface list holds polygon
 // beads only)", with the upper-cased bead name, or the section name for a
 // bead without a Name record.

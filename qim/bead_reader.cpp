@@ -51,11 +51,13 @@ bool Spend()
 void SectionMissing() { BeadErrorFlag |= BeadErrorSectionMissing; }
 
 // A bead of a subface list that is not a polygon, named by its bead name or
-// its section name; the entry fails, and so does the read.
+// its section name. The tree cannot be written, so it is refused as the
+// guards refuse one: every list ends at once, and the read fails.
 bool RefuseInSubfaces(const char* name)
 {
-    PrintMessage(SubfaceNotPolygonText(name).c_str());
-    BeadErrorFlag |= BeadErrorNotPolygon;
+    if (!BeadTreeRefused())
+        PrintMessage(SubfaceNotPolygonText(name).c_str());
+    BeadErrorFlag |= BeadErrorNotPolygon | BeadErrorTreeRefused;
     return false;
 }
 

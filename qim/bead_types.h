@@ -35,7 +35,7 @@ bool ReadStopped();
 
 // A bead list at the stream position, level lists deep (child, subface and
 // include levels). The first bead of the list, or null. In a subface list
-// (subfaces true) a bead that is not a polygon ends the list and sets
+// (subfaces true) a bead that is not a polygon refuses the tree and sets
 // BeadErrorNotPolygon.
 Bead* ReadBeadList(QimObject& object, int32_t level, bool subfaces = false);
 

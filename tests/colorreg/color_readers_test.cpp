@@ -168,8 +168,8 @@ TEST(ColorReaders, MissingSections)
 
 // A subface list holds polygon beads; any other bead there refuses the
 // file as the converter refuses it, with the same message, before its data
-// is read. Its list ends there and the enclosing lists go on, so the colors
-// of the polygons around it are still registered.
+// is read, and every list ends at once: only the colors registered before
+// it stay.
 TEST(ColorReaders, ABeadThatIsNoPolygonInASubfaceListRefusesTheFile)
 {
     const struct {
@@ -190,7 +190,7 @@ TEST(ColorReaders, ABeadThatIsNoPolygonInASubfaceListRefusesTheFile)
                                     {{"A", polygon ? Poly(1, "Subf S") : "Name A x Info x 0 Subf S ZZZZ"},
                                      {"S", "Bead C Chil 0 Bead X Chil 0 ZZZZ"}, {"C", Poly(3)}, {"X", k.bead},
                                      {"B", Poly(2)}}),
-                             polygon ? std::vector<uint32_t>{P(3), P(1), P(2)} : std::vector<uint32_t>{P(3), P(2)}, 1,
+                             {P(3)}, 1,
                              std::string("Bead ") + k.name +
                                  " in a subface list is not a polygon! (A subface list holds polygon beads only)\n"
                                  "Problem reading data file!\n"});

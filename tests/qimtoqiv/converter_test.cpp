@@ -275,6 +275,19 @@ TEST(QIMtoQIV, QimThatCannotBeRead)
     EXPECT_EQ(run.output,
               Converting("nobead.QIM", "nobead.QIV") + "Problem reading data file!\nCan not create QIM object\n");
     EXPECT_EQ(folder.Read("nobead.QIV"), "earlier");
+
+    // A subface list that holds a bead which is not a polygon (here a box):
+    // no QIV file would keep its format, so none is written.
+    folder.Write("boxface.QIM", QimSections({"HeaderBead Vert VERTS Bead TOP ZZZZ",
+                                             "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0 ZZZZ",
+                                             "TOP Bead P Chil 0 ZZZZ", "P Name p x Poly x 2 0 1 Subf F ZZZZ",
+                                             "F Bead B Chil 0 ZZZZ", "B Name box x Box x 0 0 0 x 1 1 1"}));
+    run = folder.Run("boxface");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, Converting("boxface.QIM", "boxface.QIV") +
+                              "Bead BOX in a subface list is not a polygon! (A subface list holds polygon beads only)\n"
+                              "Problem reading data file!\nCan not create QIM object\n");
+    EXPECT_FALSE(folder.Exists("boxface.QIV"));
 }
 
 // Every file name lives in an 80-byte buffer: 79 characters fit (after the

@@ -308,12 +308,14 @@ bool MissingSection()
     return false;
 }
 
-// A bead of a subface list that is not a polygon: refused as the converter
-// refuses it, before its data is read.
+// A bead of a subface list that is not a polygon: the tree is refused as
+// the converter refuses it, before the bead's data is read, and every list
+// ends at once.
 bool RefuseInSubfaces(const char* name)
 {
-    std::printf("%s\n", SubfaceNotPolygonText(name).c_str());
-    ColorScan.beadError |= BeadNotPolygon;
+    if (!TreeRefused())
+        std::printf("%s\n", SubfaceNotPolygonText(name).c_str());
+    ColorScan.beadError |= BeadNotPolygon | BeadTreeRefused;
     return false;
 }
 

@@ -29,7 +29,7 @@ struct PatchRecord {
 // Bits of ColorScanState::beadError.
 enum : int32_t {
     BeadSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadTreeRefused = 0x2,      // the tree nests too deep or reads too much (qim/bead_guards.h)
+    BeadTreeRefused = 0x2,      // the tree is refused: every list ends at once (qim/bead_guards.h)
     BeadNotPolygon = 0x4,       // a subface list holds a bead that is not a polygon (qim/bead_guards.h)
 };
 
