@@ -100,12 +100,14 @@ void FreePayload(Bead* bead)
     }
 }
 
-// A failed entry has not read its child list. A polygon entry fails only
-// when its child section is missing, after it and its two-sided copy were
-// entered in the polygon table: it is kept for the table.
+// A polygon entry fails only when its child section is missing, after it
+// and its two-sided copy were entered in the polygon table; an entry fails
+// after reading its child list only when the tree was refused meanwhile, and
+// that list may hold polygons of the table. Both are kept for the table
+// until the read ends; any other failed entry has nothing in it.
 void DiscardEntry(Bead* bead)
 {
-    if (bead->type == BeadPolygon)
+    if (bead->type == BeadPolygon || bead->child != nullptr)
         DropBeads(bead);
     else
         FreeBeadTree(bead);
