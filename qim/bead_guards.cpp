@@ -12,3 +12,8 @@ const char* BeadNestingText()
                       BeadNestingLimit);
     return text;
 }
+
+std::string SubfaceNotPolygonText(const char* name)
+{
+    return std::string("Bead ") + name + " in a subface list is not a polygon! (A subface list holds polygon beads only)";
+}

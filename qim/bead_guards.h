@@ -9,6 +9,7 @@
 // refuses, with the same words.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int32_t BeadNestingLimit = 1000;   // child, subface and include levels
 
@@ -24,3 +25,14 @@ const char* BeadNestingText();
 // Printed once when the read takes more than its BeadTokenLimit.
 constexpr const char BeadTreeTooLargeText[] =
     "Bead tree too large to read! Its lists name their sections over and over.";
+
+// A subface list holds polygon beads: each of its beads is written as a
+// subface bead whose data is its polygon. Any other bead there (a group,
+// object, slot, DOF, switch, matrix, sphere, box, BSP or Info bead, a
+// section without a Name record, an include) would be written with no
+// polygon, so the tree is refused as by the guards above (every list ends
+// at once), before the bead's data is read:
+// "Bead %s in a subface list is not a polygon! (A subface list holds polygon
+// beads only)", with the upper-cased bead name, or the section name for a
+// bead without a Name record.
+std::string SubfaceNotPolygonText(const char* name);

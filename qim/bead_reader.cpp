@@ -50,6 +50,26 @@ bool Spend()
 // The section finder has printed its message.
 void SectionMissing() { BeadErrorFlag |= BeadErrorSectionMissing; }
 
+// A bead of a subface list that is not a polygon, named by its bead name or
+// its section name. The tree cannot be written, so it is refused as the
+// guards refuse one: every list ends at once, and the read fails.
+bool RefuseInSubfaces(const char* name)
+{
+    if (!BeadTreeRefused())
+        PrintMessage(SubfaceNotPolygonText(name).c_str());
+    BeadErrorFlag |= BeadErrorNotPolygon | BeadErrorTreeRefused;
+    return false;
+}
+
+// The name of the entry's section, read again from before it, for the
+// message of a bead that has no Name record.
+const char* SectionName(StreamFile& text, int32_t beforeName)
+{
+    text.Seek(beforeName, 0);
+    ReadToken(text, BeadToken);
+    return BeadToken;
+}
+
 void UpperCase(char* text)
 {
     for (; *text; text++)
@@ -80,12 +100,14 @@ void FreePayload(Bead* bead)
     }
 }
 
-// A failed entry has not read its child list. A polygon entry fails only
-// when its child section is missing, after it and its two-sided copy were
-// entered in the polygon table: it is kept for the table.
+// A polygon entry fails only when its child section is missing, after it
+// and its two-sided copy were entered in the polygon table; an entry fails
+// after reading its child list only when the tree was refused meanwhile, and
+// that list may hold polygons of the table. Both are kept for the table
+// until the read ends; any other failed entry has nothing in it.
 void DiscardEntry(Bead* bead)
 {
-    if (bead->type == BeadPolygon)
+    if (bead->type == BeadPolygon || bead->child != nullptr)
         DropBeads(bead);
     else
         FreeBeadTree(bead);
@@ -97,16 +119,19 @@ enum EntryRead { EntryDone, EntryInclude, EntryFailed };
 //   record := "Name" name token type data
 // The type keyword's first four bytes (Box and BSP with their NUL) choose the
 // reader; anything else leaves the bead a type-0 bead. kind is the keyword
-// word, for the child rule.
-bool ReadRecord(QimObject& object, Bead* bead, int32_t level, uint32_t& kind)
+// word, for the child rule. In a subface list only a polygon record is read.
+bool ReadRecord(QimObject& object, Bead* bead, int32_t level, bool subfaces, uint32_t& kind)
 {
     StreamFile& text = object.qimText;
     NextToken(text, BeadName);
     UpperCase(BeadName);
     NextToken(text, BeadToken);
-    if (!NextToken(text, BeadToken))
+    bool typed = NextToken(text, BeadToken) != 0;
+    kind = typed ? KeyWord(BeadToken) : 0;
+    if (subfaces && kind != KeyWord("Poly") && !ReadStopped())
+        return RefuseInSubfaces(BeadName);
+    if (!typed)
         return true;
-    kind = KeyWord(BeadToken);
     switch (kind) {
     case KeyWord("Grou"):
         bead->type = BeadGroup;
@@ -141,7 +166,7 @@ bool ReadRecord(QimObject& object, Bead* bead, int32_t level, uint32_t& kind)
 // include, whose list becomes the rest of this one (its position in
 // *include): the entry's Chil part and the rest of the outer list are never
 // read. A missing child section is allowed for object and group beads.
-EntryRead ReadEntry(QimObject& object, Bead* bead, int32_t level, int32_t* include)
+EntryRead ReadEntry(QimObject& object, Bead* bead, int32_t level, bool subfaces, int32_t* include)
 {
     StreamFile& text = object.qimText;
     int32_t beforeName = text.Tell();
@@ -167,13 +192,22 @@ EntryRead ReadEntry(QimObject& object, Bead* bead, int32_t level, int32_t* inclu
             SectionMissing();
             return EntryFailed;
         }
+        if (subfaces) {
+            RefuseInSubfaces(BeadToken);
+            return EntryFailed;
+        }
         *include = at;
         return EntryInclude;
     }
 
     uint32_t kind = 0;
-    if (IsKeyword(BeadToken, "Name") && !ReadRecord(object, bead, level, kind))
+    if (IsKeyword(BeadToken, "Name")) {
+        if (!ReadRecord(object, bead, level, subfaces, kind))
+            return EntryFailed;
+    } else if (subfaces) {
+        RefuseInSubfaces(SectionName(text, beforeName));
         return EntryFailed;
+    }
     if (ReadStopped())
         return EntryFailed;
 
@@ -229,7 +263,7 @@ int32_t NextFloat(StreamFile& text, float& value) { return Spend() ? ReadFloat(t
 // level deeper: the chain is the one that a call per entry would build, but
 // a long list costs no stack. An entry that fails is dropped and ends its
 // list; the enclosing lists go on.
-Bead* ReadBeadList(QimObject& object, int32_t level)
+Bead* ReadBeadList(QimObject& object, int32_t level, bool subfaces)
 {
     Bead* first = nullptr;
     Bead** link = &first;
@@ -248,7 +282,7 @@ Bead* ReadBeadList(QimObject& object, int32_t level)
             break;
         }
         int32_t include = -1;
-        EntryRead got = ReadEntry(object, bead, level, &include);
+        EntryRead got = ReadEntry(object, bead, level, subfaces, &include);
         if (got == EntryFailed) {
             DiscardEntry(bead);
             break;

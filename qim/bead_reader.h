@@ -38,11 +38,13 @@ extern uint32_t SwitchValueTable[MaxSwitchCount];
 // The record of slot n at entry n - 1.
 extern ObjectSlot* SlotPointerTable[MaxSlotCount];
 
-// Bits of BeadErrorFlag. Either one makes the read unusable: the read must
+// Bits of BeadErrorFlag. Any of them makes the read unusable: the read must
 // fail when the word is not 0 after ReadBead.
 enum : int32_t {
     BeadErrorSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadErrorTreeRefused = 0x2,      // the tree nests too deep or reads too much (guards below)
+    BeadErrorTreeRefused = 0x2,      // the tree is refused: every list ends at once (the guards
+                                     // below, or the next bit)
+    BeadErrorNotPolygon = 0x4,       // a subface list holds a bead that is not a polygon
 };
 
 extern int32_t BeadErrorFlag;

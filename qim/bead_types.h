@@ -34,8 +34,10 @@ int32_t NextFloat(StreamFile& text, float& value);
 bool ReadStopped();
 
 // A bead list at the stream position, level lists deep (child, subface and
-// include levels). The first bead of the list, or null.
-Bead* ReadBeadList(QimObject& object, int32_t level);
+// include levels). The first bead of the list, or null. In a subface list
+// (subfaces true) a bead that is not a polygon refuses the tree and sets
+// BeadErrorNotPolygon.
+Bead* ReadBeadList(QimObject& object, int32_t level, bool subfaces = false);
 
 // True once a guard has refused the tree: every list then ends at once.
 bool BeadTreeRefused();

@@ -151,7 +151,7 @@ bool ReadSubfaceList(QimObject& object, int32_t level, Bead** list)
     char name[QimTokenSize];
     std::memcpy(name, BeadName, sizeof name);
     text.Seek(at, 0);
-    *list = ReadBeadList(object, level + 1);
+    *list = ReadBeadList(object, level + 1, true);
     text.Seek(back, 0);
     std::memcpy(BeadName, name, sizeof name);
     return !BeadTreeRefused();

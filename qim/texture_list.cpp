@@ -1,16 +1,12 @@
 #include "qim/texture_list.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "common/handle_file.h"
-
-TextureEntry* TextureEntryTable = nullptr;
-int32_t TextureEntryCount = 0;
-
-// One past the highest slot in use: a list may state a huge count for a few
-// records, and a lookup need not walk the empty tail.
-static int32_t TextureEntriesUsed = 0;
+std::vector<TextureEntry> TextureEntryTable;
+int32_t TextureSlotCount = 0;
 
 bool ReadTextureListCount(HandleFile& file, int32_t& count)
 {
@@ -30,12 +26,37 @@ int32_t ReadTextureListRecord(HandleFile& file, TextureListRecord& record)
     return kTextureRecordRead;
 }
 
+void WarnTextureOutsideList(const char* listName, const TextureListRecord& record)
+{
+    std::printf("--- Warning! Texture %.*s has index %d outside the list %s!\n", kTextureNameSize, record.name,
+                record.index, listName);
+}
+
+void WarnTextureListCut(const char* listName)
+{
+    std::printf("--- Warning! Texture list %s ends before its -1! The textures read before its end are used.\n",
+                listName);
+}
+
 void FreeTextureList()
 {
-    std::free(TextureEntryTable);
-    TextureEntryTable = nullptr;
-    TextureEntryCount = 0;
-    TextureEntriesUsed = 0;
+    std::vector<TextureEntry>().swap(TextureEntryTable);
+    TextureSlotCount = 0;
+}
+
+// The records in file order become one entry per slot in slot order; of
+// several records for one slot the last one read stays.
+static void KeepLastPerSlot(std::vector<TextureEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TextureEntry& a, const TextureEntry& b) { return a.index < b.index; });
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (kept > 0 && entries[kept - 1].index == entries[i].index)
+            kept--;
+        entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
 }
 
 int32_t LoadTextureList(const char* fileName)
@@ -45,44 +66,32 @@ int32_t LoadTextureList(const char* fileName)
     if (file.OpenRead(fileName) == 0)
         return kTextureListNotOpened;
     int32_t count;
-    if (!ReadTextureListCount(file, count))
+    if (!ReadTextureListCount(file, count)) {
+        std::printf("--- Warning! Texture list %s is damaged! None of its textures is used.\n", fileName);
         return kTextureListDamaged;
-    // One byte at least, so that an empty list is still a table.
-    auto* table = static_cast<TextureEntry*>(std::calloc(count > 0 ? size_t(count) : 1, sizeof(TextureEntry)));
-    if (table == nullptr)
+    }
+    // The table grows with the records read, never with the count word.
+    std::vector<TextureEntry> entries;
+    try {
+        ReadTextureRecords(file, fileName, count, [&entries](const TextureListRecord& record) {
+            TextureEntry entry;
+            entry.index = record.index;
+            std::memcpy(entry.name, record.name, kTextureNameSize);
+            entries.push_back(entry);
+        });
+    } catch (const std::bad_alloc&) {
         return kTextureListNoMemory;
-
-    TextureListRecord record;
-    int32_t got;
-    int32_t used = 0;
-    while ((got = ReadTextureListRecord(file, record)) == kTextureRecordRead) {
-        // The format allows no index outside the table; such a record names
-        // no slot, so it is passed over.
-        if (record.index < 0 || record.index >= count)
-            continue;
-        std::memcpy(table[record.index].name, record.name, kTextureNameSize);
-        table[record.index].inUse = 1;
-        if (record.index >= used)
-            used = record.index + 1;
     }
-    if (got == kTextureListCut) {
-        // A list without its end mark may have lost records; none of it is
-        // trusted.
-        std::free(table);
-        return kTextureListDamaged;
-    }
-    TextureEntryTable = table;
-    TextureEntryCount = count;
-    TextureEntriesUsed = used;
+    KeepLastPerSlot(entries);
+    TextureEntryTable.swap(entries);
+    TextureSlotCount = count;
     return kTextureListLoaded;
 }
 
 int32_t FindTexture(const char* name)
 {
-    for (int32_t i = 0; i < TextureEntriesUsed; i++) {
-        const TextureEntry& e = TextureEntryTable[i];
-        if (e.inUse && std::strncmp(e.name, name, kTextureNameSize) == 0)
-            return i;
-    }
+    for (const TextureEntry& e : TextureEntryTable)
+        if (std::strncmp(e.name, name, kTextureNameSize) == 0)
+            return e.index;
     return -1;
 }

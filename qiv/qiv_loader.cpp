@@ -588,14 +588,13 @@ bool QivFile::RelocatePolygonChain(uint32_t offset, Bead** slot)
         return false;
     bead->type = s.Word(offset);
     const uint32_t data = s.Word(offset + 4), next = s.Word(offset + 12);
-    if (data != 0) {
-        // Only a polygon bead may hold a polygon, or a walker that goes by
-        // the type would take it for another payload.
-        if (bead->type != BeadPolygon && bead->type != BeadBspNode)
-            return false;
-        if (!RelocatePolygon(data, &bead->data.polygon))
-            return false;
-    }
+    // Every bead of a chain is a polygon bead holding its polygon: a walker
+    // that goes by the type would take another payload for a polygon, and
+    // one that draws the chain would meet a polygon bead without polygon.
+    if (bead->type != BeadPolygon && bead->type != BeadBspNode)
+        return false;
+    if (data == 0 || !RelocatePolygon(data, &bead->data.polygon))
+        return false;
     if (next != 0)
         s.work.push_back({QivLoad::WorkKind::ChainBead, next, &bead->next});
     return true;

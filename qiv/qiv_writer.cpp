@@ -411,14 +411,14 @@ bool QivFile::NextTreeCall(TreeWriteStep& step, TreeRecord& kind, void*& record)
     }
     case TreeRecord::ChainBead: {
         // A bead of a polygon chain or a subface list carries its polygon;
-        // a bead with any other payload cannot be stored in a chain. A chain
+        // a bead without one, or with any other payload, cannot be stored in
+        // a chain (its data word is the offset of its polygon). A chain
         // bead's child list has no place in the file.
         Bead* bead = static_cast<Bead*>(step.record);
         if (stage == 0) {
-            if (bead->type == BeadPolygon || bead->type == BeadBspNode)
+            if ((bead->type == BeadPolygon || bead->type == BeadBspNode) && bead->data.polygon != nullptr)
                 return kind = TreeRecord::Polygon, record = bead->data.polygon, true;
-            if (bead->data.record != nullptr)
-                writeFailed = true;
+            writeFailed = true;
             return true;
         }
         if (stage == 1)
@@ -469,9 +469,13 @@ uint32_t QivFile::FinishTreeRecord(TreeWriteStep& step, ObjectData* header)
         Put32(0);                 // a chain bead has no children
         Put32(step.results[1]);
         // A child list the reader hung under a subface bead is not part of
-        // the file; it is given back with the bead.
-        FreeBeadTree(bead->child);
-        delete bead;
+        // the file; it is given back with the bead, and so is a payload that
+        // no chain can store. The polygon and the next beads are written and
+        // given back already.
+        if (bead->type == BeadPolygon || bead->type == BeadBspNode)
+            bead->data.polygon = nullptr;
+        bead->next = nullptr;
+        FreeBeadTree(bead);
         return at;
     }
     case TreeRecord::Polygon:

@@ -166,6 +166,37 @@ TEST(ColorReaders, MissingSections)
     });
 }
 
+// A subface list holds polygon beads; any other bead there refuses the
+// file as the converter refuses it, with the same message, before its data
+// is read, and every list ends at once: only the colors registered before
+// it stay.
+TEST(ColorReaders, ABeadThatIsNoPolygonInASubfaceListRefusesTheFile)
+{
+    const struct {
+        const char* what;
+        std::string bead;
+        const char* name;
+    } kinds[] = {
+        {"group", "Name grp x Grou", "GRP"},     {"slot", "Name slot1 x Obje", "SLOT1"},
+        {"DOF", "Name dof1 x Degr ZZZZ", "DOF1"}, {"box", "Name b x Box x 0 0 0 x 1 1 1", "B"},
+        {"BSP", "Name bsp x BSP x 0 0 1 0", "BSP"}, {"Info", "Name i x Info x 0 ZZZZ", "I"},
+        {"a section without a Name record", "Just tokens", "X"}, {"an include", "Bead B Chil 0 ZZZZ", "X"},
+    };
+    std::vector<Case> cases;
+    for (const auto& k : kinds)
+        for (bool polygon : {true, false})
+            cases.push_back({k.what,
+                             Object("Bead A Chil 0 Bead B Chil 0 ZZZZ",
+                                    {{"A", polygon ? Poly(1, "Subf S") : "Name A x Info x 0 Subf S ZZZZ"},
+                                     {"S", "Bead C Chil 0 Bead X Chil 0 ZZZZ"}, {"C", Poly(3)}, {"X", k.bead},
+                                     {"B", Poly(2)}}),
+                             {P(3)}, 1,
+                             std::string("Bead ") + k.name +
+                                 " in a subface list is not a polygon! (A subface list holds polygon beads only)\n"
+                                 "Problem reading data file!\n"});
+    RunCases(cases);
+}
+
 TEST(ColorReaders, PolygonColors)
 {
     auto one = [](const char* what, const std::string& record, uint32_t color) {
@@ -221,10 +252,13 @@ TEST(ColorReaders, HeaderEntries)
          {0xFF0000FF, P(1)}, 0, ""},
         {"a later Vert replaces an earlier one", Object(top, beads, redVertex, "Vert NOPE Vert V Bead TOP ZZZZ"),
          {0xFF0000FF, P(1)}, 0, "Can not find 'NOPE'"},
-        {"Dyna does not end the header", Object(top, beads, redVertex, "Dyna dv.txt Vert V Bead TOP ZZZZ"),
+        // As in the converter, Dyna ends the header: nothing after it is read.
+        {"Dyna ends the header", Object(top, beads, redVertex, "Dyna dv.txt Vert V Bead TOP ZZZZ"), {}, 1,
+         "Problem reading vertices list!\n"},
+        {"a Vert after Dyna is not read", Object(top, beads, redVertex, "Vert V Bead TOP Dyna dv.txt Vert NOPE ZZZZ"),
          {0xFF0000FF, P(1)}, 0, ""},
-        {"a header that ends at Dyna without ZZZZ ends at the next section",
-         Object(top, beads, redVertex, "Vert V Bead TOP Dyna dv.txt Other"), {0xFF0000FF, P(1)}, 0, ""},
+        {"a header that ends at Dyna without ZZZZ", Object(top, beads, redVertex, "Vert V Bead TOP Dyna dv.txt Other"),
+         {0xFF0000FF, P(1)}, 0, ""},
         {"or at the end of the file",
          Qim({{"V", redVertex}, {"TOP", top}, {"A", Poly(1)}, {"HeaderBead", "Vert V Bead TOP Dyna dv.txt"}}),
          {0xFF0000FF, P(1)}, 0, ""},

@@ -7,6 +7,7 @@
 #include "fltdump/tool_run.h"
 #include "objectlist/list_bytes.h"
 #include "objectlist/model_files.h"
+#include "qim/object_data.h"
 
 namespace {
 
@@ -232,6 +233,60 @@ TEST_F(ModelLedgerTest, FailuresLeaveTheOldListAsItWas)
         EXPECT_EQ(r.output, kBanner + c.message);
         EXPECT_EQ(List(), old);
         EXPECT_EQ(Files(), before);
+    }
+}
+
+// A level whose counts its tables do not back: the registrar would make the
+// slot centers, or take the counts, from a number alone.
+TEST_F(ModelLedgerTest, LevelWhoseCountHasNoTableIsRefused)
+{
+    const std::string level = ReadBytes(dir.File("tank_hi.QIV"));   // 3 DOFs, 1 switch, 4 variables, 1 slot
+    auto word = [](std::string& bytes, uint32_t at, uint32_t value) {
+        for (int i = 0; i < 4; i++)
+            bytes[at + uint32_t(i)] = char(value >> (8 * i));
+    };
+    auto wordAt = [](const std::string& bytes, uint32_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; i++)
+            v |= uint32_t(uint8_t(bytes[at + uint32_t(i)])) << (8 * i);
+        return v;
+    };
+    const std::string old = ListBytes(13, {Tank(12, "registered before")});
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, uint32_t>> words;   // header word, new value
+        bool noVariables;                                  // the script's variable array word made 0
+        std::string message;
+    } cases[] = {
+        {"slots without a slot table", {{WordSlotCount, 1000000}, {WordSlotTable, 0}}, false,
+         "QIV file level.QIV is damaged: its slot count 1000000 has no table!\n"},
+        {"slot table that would run past the file", {{WordSlotCount, 100000000}}, false, "Can not read level.QIV!\n"},
+        {"negative slot count without a table", {{WordSlotCount, uint32_t(-4)}, {WordSlotTable, 0}}, false,
+         "QIV file level.QIV is damaged: its slot count -4 has no table!\n"},
+        {"DOFs without a DOF block", {{WordDofBlock, 0}}, false,
+         "QIV file level.QIV is damaged: its DOF count 3 has no table!\n"},
+        {"switches without a switch list", {{WordSwitchList, 0}}, false,
+         "QIV file level.QIV is damaged: its switch count 1 has no table!\n"},
+        {"dynamic vertices without their table", {{WordDynamicVertexCount, 7}}, false,
+         "QIV file level.QIV is damaged: its dynamic vertex count 7 has no table!\n"},
+        {"variables without their array", {}, true,
+         "QIV file level.QIV is damaged: its animation variable count 4 has no table!\n"},
+    };
+    dir.Write("level.FLT", LodModel().Group().b.bytes);
+    dir.Write("models.txt", "5 level\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = level;
+        for (const auto& [w, value] : c.words)
+            word(bytes, uint32_t(4 * w), value);
+        if (c.noVariables)
+            word(bytes, wordAt(bytes, 4 * WordScriptBlock) + 20, 0);
+        dir.Write("level.QIV", bytes);
+        dir.Write("objects.lst", old);
+        ToolRun r = Run("models.txt -i");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, kBanner + "Processing file level.FLT\n" + c.message);
+        EXPECT_EQ(List(), old);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "image_builders.h"
+#include "qim/texture_list.h"
 #include "support/memory_limit.h"
 #include "support/temp_dir.h"
 
@@ -202,8 +203,8 @@ TEST(SwatchLedger, ImagesThatCannotBeUsedKeepNumberZero)
                             "--- Warning! Image (plain.gif) has no palette!\n"
                             "Processing File d.bmp -- Palette Used #1\n"
                             "Processing File upper.bmp -- Palette Used #1\n"
-                            "--- Warning! Texture c.pcx has index 12 outside the list!\n"
-                            "--- Warning! Texture d.bmp has index -2 outside the list!\n");
+                            "--- Warning! Texture c.pcx has index 12 outside the list texture.lst!\n"
+                            "--- Warning! Texture d.bmp has index -2 outside the list texture.lst!\n");
     EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), PaletteList({0, 0, 0, 0, 0, 0, 1, 1, 0}, {kB, kC}));
 }
 
@@ -225,8 +226,6 @@ TEST(SwatchLedger, FatalErrorsLeaveTheListAsItWas)
         {"decoder error", TextureList(2, {{0, "c.pcx"}, {1, "bad.pcx"}}), "texture.lst",
          "Error reading file bad.pcx!\n"},
         {"decoder error with -s", "", "bad.pcx -s", "Error reading file bad.pcx!\n"},
-        {"texture list without its end", TextureList(2, {{0, "c.pcx"}}, false), "texture.lst",
-         "Texture list texture.lst is damaged!\n"},
         {"texture list cut inside its count", std::string("\x02\x00", 2), "texture.lst",
          "Texture list texture.lst is damaged!\n"},
         {"negative count", TextureList(-3, {}), "texture.lst", "Texture list texture.lst is damaged!\n"},
@@ -249,6 +248,61 @@ TEST(SwatchLedger, FatalErrorsLeaveTheListAsItWas)
         EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), old);
         for (const std::string& f : Files(dir))
             EXPECT_EQ(f.find("PALETTE.LST."), std::string::npos) << f;
+    }
+}
+
+// A list cut before its -1 registers the records read whole, and the
+// registrar says about a damaged list exactly what the converter says.
+TEST(SwatchLedger, CutTextureListKeepsItsRecordsAsTheConverterDoes)
+{
+    TempDir dir;
+    dir.Write("c.pcx", PcxB());
+    dir.Write("d.bmp", BmpC());
+    const std::string whole = TextureList(3, {{2, "c.pcx"}, {7, "d.bmp"}, {0, "d.bmp"}});
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string output;   // after the banner
+        std::vector<int32_t> numbers;
+        std::vector<Table> palettes;
+    } cases[] = {
+        {"no end mark", whole.substr(0, whole.size() - 4),
+         "Processing File c.pcx -- Palette Used #0\n"
+         "--- Warning! Texture d.bmp has index 7 outside the list texture.lst!\n"
+         "Processing File d.bmp -- Palette Used #1\n"
+         "--- Warning! Texture list texture.lst ends before its -1! The textures read before its end are used.\n",
+         {1, 0, 0}, {kB, kC}},
+        {"cut inside the last record", whole.substr(0, whole.size() - 10),
+         "Processing File c.pcx -- Palette Used #0\n"
+         "--- Warning! Texture d.bmp has index 7 outside the list texture.lst!\n"
+         "--- Warning! Texture list texture.lst ends before its -1! The textures read before its end are used.\n",
+         {0, 0, 0}, {kB}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.File("PALETTE.LST").c_str());
+        std::string list = dir.Write("texture.lst", c.list);
+        ToolRun r = Swatch(dir, "texture.lst");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, kBanner + c.output);
+        EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), PaletteList(c.numbers, c.palettes));
+        // The converter's loader, given the same list by the same name, prints
+        // the same warnings (the processing lines are the registrar's own).
+        std::string cwd = std::filesystem::current_path().string();
+        std::filesystem::current_path(dir.path);
+        testing::internal::CaptureStdout();
+        LoadTextureList("texture.lst");
+        std::string converter = testing::internal::GetCapturedStdout();
+        std::filesystem::current_path(cwd);
+        FreeTextureList();
+        std::string warnings;
+        for (size_t at = 0, end; at < c.output.size(); at = end + 1) {
+            end = c.output.find('\n', at);
+            std::string line = c.output.substr(at, end - at + 1);
+            if (line.rfind("--- Warning! Texture", 0) == 0)
+                warnings += line;
+        }
+        EXPECT_EQ(converter, warnings);
     }
 }
 

@@ -265,6 +265,24 @@ TEST(BeadReaderTest, SubfaceListNamingItsOwnPolygonEndsWithAMessage)
     EXPECT_EQ(b.root, nullptr);
 }
 
+// A tree refused while a group's child list is read: the group's polygons
+// are in the polygon table, so the group is kept with the dropped beads
+// until the read ends instead of being freed under the table (the sanitizer
+// build checks every entry read).
+TEST(BeadReaderTest, EntryRefusedAfterItsChildrenKeepsThemForThePolygonTable)
+{
+    BeadRead b({Header, ThreeVertices, "TOP Bead G Chil L ZZZZ", "G Name g x Grou",
+                "L Bead P Chil 0 Bead P Chil 0 Bead Q Chil 0 ZZZZ", "P Name p x Poly x 3 0 1 2 TwoS ZZZZ",
+                "Q Name q x Poly x 3 0 1 2 Subf F ZZZZ", "F Bead G Chil 0 ZZZZ"});
+    b.Read();
+    EXPECT_EQ(b.out, "Bead G in a subface list is not a polygon! (A subface list holds polygon beads only)\n");
+    EXPECT_EQ(BeadErrorFlag, BeadErrorTreeRefused | BeadErrorNotPolygon);
+    EXPECT_EQ(b.root, nullptr);
+    ASSERT_EQ(b.object().polygonCount, 4);   // P twice with their two-sided copies
+    for (int32_t i = 0; i < b.object().polygonCount; i++)
+        EXPECT_EQ(PolygonTable[i].bead->data.polygon->cornerCount, 3);
+}
+
 TEST(BeadReaderTest, DeepChainOfChildSections)
 {
     {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "empty_tables.h"
@@ -30,19 +31,22 @@ void CheckPolygon(const GeometryTables& tables, const Polygon* polygon)
             std::abort();
 }
 
-// The tree without recursion: a walk over an explicit stack of lists.
+// The tree without recursion: a walk over an explicit stack of lists, each
+// marked when it is a subface list, which may hold polygon beads only.
 void CheckTree(const GeometryTables& tables, Bead* root)
 {
-    std::vector<Bead*> stack = {root};
+    std::vector<std::pair<Bead*, bool>> stack = {{root, false}};
     while (!stack.empty()) {
-        Bead* bead = stack.back();
+        auto [bead, subfaces] = stack.back();
         stack.pop_back();
         for (; bead != nullptr; bead = bead->next) {
+            if (subfaces && bead->type != BeadPolygon)
+                std::abort();
             switch (bead->type) {
             case BeadPolygon:
                 CheckPolygon(tables, bead->data.polygon);
                 if (bead->data.polygon->subface != nullptr)
-                    stack.push_back(bead->data.polygon->subface);
+                    stack.push_back({bead->data.polygon->subface, true});
                 break;
             case BeadDof:
                 if (bead->data.index < 1 || bead->data.index > MaxDofIndex || DofPointerTable[bead->data.index] == nullptr)
@@ -60,7 +64,7 @@ void CheckTree(const GeometryTables& tables, Bead* root)
                 break;
             }
             if (bead->child != nullptr)
-                stack.push_back(bead->child);
+                stack.push_back({bead->child, false});
         }
     }
 }

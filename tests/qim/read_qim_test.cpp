@@ -108,6 +108,56 @@ TEST(ReadQimTest, FailedStages)
     }
 }
 
+// A subface list holds polygon beads. Any other bead there, whatever its
+// kind, refuses the read before its data is read, with a message that names
+// it; nothing of the read is left (the sanitizer build checks for leaks of
+// the box and plane records too).
+TEST(ReadQimTest, ABeadThatIsNoPolygonInASubfaceListRefusesTheRead)
+{
+    struct Case {
+        const char* what;
+        std::string bead;   // section X
+        const char* name;   // as the message names it
+    } cases[] = {
+        {"group", "X Name grp x Grou", "GRP"},
+        {"object", "X Name obj x Obje", "OBJ"},
+        {"slot", "X Name slot1 x Obje", "SLOT1"},
+        {"DOF", "X Name dof1 x Degr Origin 0 0 0 ZZZZ", "DOF1"},
+        {"switch", "X Name sw1 x Swit a b c 9", "SW1"},
+        {"matrix", "X Name m x Matr x 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", "M"},
+        {"sphere", "X Name s x Sphe x 2", "S"},
+        {"box", "X Name b x Box x 0 0 0 x 1 1 1", "B"},
+        {"BSP", "X Name bsp x BSP x 0 0 1 0", "BSP"},
+        {"Info", "X Name i x Info x 3 0 1 2 Subf K ZZZZ", "I"},
+        {"an unknown type", "X Name u x Thing", "U"},
+        {"a section without a Name record", "X Something", "X"},
+        {"an include", "X Bead R Chil 0 ZZZZ", "X"},
+        {"a bad DOF name, refused before its name is looked at", "X Name dofx x Degr ZZZZ", "DOFX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* owner : {"P Name p x Poly x 3 0 1 2 Subf F ZZZZ", "P Name p x Info x 0 Subf F ZZZZ"}) {
+            QimRead r({"HeaderBead Vert V Bead TOP ZZZZ", kTriangleVertices, "TOP Bead P Chil 0 Bead R Chil 0 ZZZZ",
+                       owner, "F Bead Q Chil 0 Bead X Chil K ZZZZ", "Q Name q x Poly x 3 0 1 2 TwoS ZZZZ", c.bead,
+                       "K Bead R Chil 0 ZZZZ", "R Name r x Poly x 3 2 1 0 ZZZZ"});
+            EXPECT_EQ(r.Read(), nullptr) << owner;
+            EXPECT_EQ(r.out, std::string("Bead ") + c.name +
+                                 " in a subface list is not a polygon! (A subface list holds polygon beads only)\n"
+                                 "Problem reading data file!\n")
+                << owner;
+            for (DofRecord* record : DofPointerTable)
+                EXPECT_EQ(record, nullptr);
+            EXPECT_EQ(DroppedBeads, nullptr);
+        }
+    }
+    // Polygon beads, two-sided copies and subfaces of subfaces are read.
+    QimRead r({"HeaderBead Vert V Bead TOP ZZZZ", kTriangleVertices, "TOP Bead P Chil 0 ZZZZ",
+               "P Name p x Poly x 3 0 1 2 Subf F ZZZZ", "F Bead Q Chil 0 ZZZZ",
+               "Q Name q x Poly x 3 0 1 2 TwoS Subf G ZZZZ", "G Bead R Chil 0 ZZZZ", "R Name r x Poly x 3 2 1 0 ZZZZ"});
+    ASSERT_NE(r.Read(), nullptr) << r.out;
+    EXPECT_EQ(r.out, "");
+}
+
 // A failure after the DOF tree, the switch list and the slots frees them
 // too; the sanitizer build checks that nothing leaks.
 TEST(ReadQimTest, AFailureLateInTheReadFreesEverything)

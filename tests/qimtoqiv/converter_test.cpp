@@ -96,16 +96,23 @@ TEST(QIMtoQIV, NamesAndOptions)
     }
 }
 
-// -c and -t take their names as they stand; a missing texture list leaves
-// the object without textures and is no failure.
-TEST(QIMtoQIV, ListNamesAsGiven)
+// tex.QIM, whose pattern ids 1 and 0 name the textures roof and wall, and
+// its color list "colors".
+void WriteTexturedObject(ConverterFolder& folder)
 {
-    ConverterFolder folder;
     folder.Write("tex.QIM", QimSections({"HeaderBead Vert VERTS Text TEX Bead TOP ZZZZ",
                                          "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0 ZZZZ",
                                          "TEX NAME roof PATTERNID 1 NAME wall PATTERNID 0 ZZZZ",
                                          "TOP Bead L Chil 0 ZZZZ", "L Name l x Poly x 2 0 1 Colo 255 0 0 255 ZZZZ"}));
     folder.Write("colors", ColorList({kRed}));
+}
+
+// -c and -t take their names as they stand; a missing texture list leaves
+// the object without textures and is no failure.
+TEST(QIMtoQIV, ListNamesAsGiven)
+{
+    ConverterFolder folder;
+    WriteTexturedObject(folder);
     folder.Write("tex.dat", TextureList(6, {{5, "wall"}, {2, "roof"}}));
 
     ConverterRun run = folder.Run("tex -ccolors -ttex.dat");
@@ -126,6 +133,42 @@ TEST(QIMtoQIV, ListNamesAsGiven)
     ASSERT_EQ(qiv.object->textureTableSize, 2);
     EXPECT_EQ(qiv.object->textureTable[0], -1);
     EXPECT_EQ(qiv.object->textureTable[1], -1);
+}
+
+// A damaged texture list keeps the records read whole, with a warning that
+// names the list; only an unusable count leaves the object without textures.
+TEST(QIMtoQIV, DamagedTextureListKeepsTheRecordsReadWhole)
+{
+    ConverterFolder folder;
+    WriteTexturedObject(folder);
+    const std::string whole = TextureList(6, {{5, "wall"}, {9, "roof"}, {2, "roof"}});
+    const std::string cut = "--- Warning! Texture list tex.dat ends before its -1! The textures read before its end are used.\n";
+    const std::string outside = "--- Warning! Texture roof has index 9 outside the list tex.dat!\n";
+    struct Case {
+        const char* name;
+        std::string list;
+        int32_t wall, roof;   // texture table entries 0 and 1
+        std::string warnings;
+    } cases[] = {
+        {"whole list", whole, 5, 2, outside},
+        {"no end mark", whole.substr(0, whole.size() - 4), 5, 2, outside + cut},
+        {"cut inside the last record", whole.substr(0, whole.size() - 20), 5, -1, outside + cut},
+        {"a count that claims every slot", [] { std::string l = TextureList(0x7FFFFFFF, {{5, "wall"}}); return l.substr(0, l.size() - 4); }(), 5, -1, cut},
+        {"negative count", TextureList(-6, {{5, "wall"}}), -1, -1,
+         "--- Warning! Texture list tex.dat is damaged! None of its textures is used.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("tex.dat", c.list);
+        ConverterRun run = folder.Run("tex -ccolors -ttex.dat");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.warnings), std::string::npos) << run.output;
+        LoadedQiv qiv(folder.Path("tex.QIV"));
+        ASSERT_NE(qiv.object, nullptr);
+        ASSERT_EQ(qiv.object->textureTableSize, 2);
+        EXPECT_EQ(qiv.object->textureTable[0], c.wall);
+        EXPECT_EQ(qiv.object->textureTable[1], c.roof);
+    }
 }
 
 TEST(QIMtoQIV, CompareColorEntriesOrdersUnsigned)
@@ -232,6 +275,19 @@ TEST(QIMtoQIV, QimThatCannotBeRead)
     EXPECT_EQ(run.output,
               Converting("nobead.QIM", "nobead.QIV") + "Problem reading data file!\nCan not create QIM object\n");
     EXPECT_EQ(folder.Read("nobead.QIV"), "earlier");
+
+    // A subface list that holds a bead which is not a polygon (here a box):
+    // no QIV file would keep its format, so none is written.
+    folder.Write("boxface.QIM", QimSections({"HeaderBead Vert VERTS Bead TOP ZZZZ",
+                                             "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0 ZZZZ",
+                                             "TOP Bead P Chil 0 ZZZZ", "P Name p x Poly x 2 0 1 Subf F ZZZZ",
+                                             "F Bead B Chil 0 ZZZZ", "B Name box x Box x 0 0 0 x 1 1 1"}));
+    run = folder.Run("boxface");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, Converting("boxface.QIM", "boxface.QIV") +
+                              "Bead BOX in a subface list is not a polygon! (A subface list holds polygon beads only)\n"
+                              "Problem reading data file!\nCan not create QIM object\n");
+    EXPECT_FALSE(folder.Exists("boxface.QIV"));
 }
 
 // Every file name lives in an 80-byte buffer: 79 characters fit (after the

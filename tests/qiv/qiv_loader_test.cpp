@@ -313,6 +313,14 @@ protected:
         return bytes;
     }
 
+    // The bead at the offset made of the type, its data word 0.
+    std::string WithTypeAndNoData(uint32_t bead, uint32_t type) const
+    {
+        std::string bytes = With(bead, type);
+        PutLE32(reinterpret_cast<uint8_t*>(bytes.data()) + bead + 4, 0);
+        return bytes;
+    }
+
     std::string good;
     uint32_t script = 0, dofs = 0, vertices = 0, coords = 0, root = 0, dynamicPolygons = 0, tree = 0;
     uint32_t sphereBead = 0, subfacePolygon = 0, subfaceBead = 0, polygon = 0, polygonBead = 0;
@@ -378,6 +386,12 @@ TEST_F(QivRefusalTest, DamagedFilesAreRefused)
         {"closing reference past the vertex list", With(polygon + 60, 3)},
         {"subface chain loops", With(subfaceBead + 12, subfaceBead)},
         {"subface bead of another type", With(subfaceBead, BeadBox)},
+        // A subface bead without its polygon, as a group, untyped or slot
+        // bead in a subface list used to be written.
+        {"subface bead without its polygon", With(subfaceBead + 4, 0)},
+        {"BSP node subface bead without its polygon", WithTypeAndNoData(subfaceBead, BeadBspNode)},
+        {"group subface bead without a polygon", WithTypeAndNoData(subfaceBead, BeadGroup)},
+        {"untyped subface bead without a polygon", WithTypeAndNoData(subfaceBead, BeadNone)},
         {"sphere payload outside", With(sphereBead + 4, size)},
         {"dynamic polygon names no polygon", With(dynamicPolygons, subfaceBead)},
         {"dynamic polygon corner past the coords", With(dynamicPolygons + 4, 60)},

@@ -362,6 +362,19 @@ TEST_F(QivWriterTest, UnstorableObjectsFailTheSave)
         h->scriptBlock->dofArray = elsewhere;
         Save(h, 1);
     }
+    // A subface bead must carry a polygon: one without, or with a box or
+    // plane record, cannot be stored (its records are still given back).
+    for (BeadType type : {BeadBox, BeadBsp, BeadPolygon, BeadGroup}) {
+        ObjectData* h = Triangle();
+        h->beadRoot = PolygonBead({0, 1, 2});
+        Bead* odd = MakeBead(type);
+        if (type == BeadBox)
+            odd->data.box = NewRecord<BoxRecord>();
+        else if (type == BeadBsp)
+            odd->data.plane = NewRecord<BspPlane>();
+        h->beadRoot->data.polygon->subface = PolygonBead({2, 1, 0}, 0, odd);
+        Save(h, 1);
+    }
     {
         ObjectData* h = Triangle();
         h->beadRoot = PolygonBead({0, 1, 2}, PolygonDynamicVertex);

@@ -23,32 +23,56 @@ namespace {
 char Token[QimTokenSize];
 char BeadName[QimTokenSize];
 
-// Every read of the QIM text is counted, so that a bead tree whose lists name
-// their sections over and over can be stopped when it has read many times
-// the file.
+// The bead tree's reads are charged to its budget, as the converter charges
+// its bead reader's (and not its header or vertex reads), so that both
+// refuse the same trees: each read adds one, and once the budget is spent
+// the tree is refused and every read reports the end. ReadBeadColors opens
+// the count.
+bool Charging = false;
+
+void RefuseTree(const char* text)
+{
+    if ((ColorScan.beadError & BeadTreeRefused) == 0)
+        std::printf("%s\n", text);
+    ColorScan.beadError |= BeadTreeRefused;
+}
+
+bool TreeRefused() { return (ColorScan.beadError & BeadTreeRefused) != 0; }
+
+bool Spend()
+{
+    if (!Charging)
+        return true;
+    if (TreeRefused())
+        return false;
+    if (++ColorScan.tokensRead > ColorScan.tokenLimit) {
+        RefuseTree(BeadTreeTooLargeText);
+        return false;
+    }
+    return true;
+}
+
 int32_t NextToken(char* token)
 {
-    ColorScan.tokensRead++;
+    if (!Spend()) {
+        token[0] = '\0';
+        return 0;
+    }
     return ReadToken(ColorQimText, token);
 }
 
 int32_t NextListToken(char* token)
 {
-    ColorScan.tokensRead++;
+    if (!Spend()) {
+        token[0] = '\0';
+        return 0;
+    }
     return ReadListToken(ColorQimText, token);
 }
 
-int32_t NextInt(int32_t& value)
-{
-    ColorScan.tokensRead++;
-    return ReadInt(ColorQimText, value);
-}
+int32_t NextInt(int32_t& value) { return Spend() ? ReadInt(ColorQimText, value) : -1; }
 
-int32_t NextFloat(float& value)
-{
-    ColorScan.tokensRead++;
-    return ReadFloat(ColorQimText, value);
-}
+int32_t NextFloat(float& value) { return Spend() ? ReadFloat(ColorQimText, value) : -1; }
 
 void UpperCase(char* text)
 {
@@ -80,34 +104,22 @@ void DropInts(int32_t count)
             return;
 }
 
-} // namespace
-
-// --- header -----------------------------------------------------------------
-
-namespace {
-
-// The converter's header ends at its first Dyna entry, so a header may end
-// there without ZZZZ. The registrar reads on after Dyna for the entries that
-// follow it, but only as far as the header section reaches: the next
-// section's marker line, or the end of the file, ends the header as ZZZZ
-// would. Read on, the next sections' tokens would be taken for header
-// entries (VertexNum for Vert) and the file's colors lost.
-bool HeaderGoesOn(bool afterDyna)
+// Reads where the converter keeps the values it reads: every one is read
+// (and charged), whether the one before parsed or not.
+void DropEveryInt(int32_t count)
 {
-    if (!afterDyna)
-        return true;
-    int32_t at = ColorQimText.Tell();
-    char next[QimTokenSize];
-    bool cut;
-    bool more = ScanToken(ColorQimText, next, &cut) == 1 && std::strncmp(next, "====", 4) != 0;
-    ColorQimText.Seek(at, 0);
-    return more;
+    int32_t value = 0;
+    for (int32_t i = 0; i < count; i++)
+        NextInt(value);
 }
 
 } // namespace
 
+// --- header -----------------------------------------------------------------
+
 // HeaderBead: Anim, Disa, Dyna and Text name things the registrar does not
-// need; Dyna does not end the header here.
+// need. The header ends where the converter's ends: at ZZZZ, or at its first
+// Dyna or Patc entry, so that both take the same Bead and Vert entries.
 int32_t ReadHeaderColors()
 {
     int32_t at = FindSection(ColorQimText, "HeaderBead");
@@ -116,13 +128,10 @@ int32_t ReadHeaderColors()
     ColorQimText.Seek(at, 0);
     char token[QimTokenSize];
     char value[QimTokenSize];
-    bool afterDyna = false;
-    while (HeaderGoesOn(afterDyna) && NextListToken(token)) {
+    while (NextListToken(token)) {
         switch (KeyWord(token)) {
         case KeyWord("Dyna"):
-            afterDyna = true;
-            NextToken(value);
-            break;
+            return NextToken(value) ? 0 : 1;
         case KeyWord("Anim"):
         case KeyWord("Disa"):
         case KeyWord("Text"):
@@ -282,22 +291,23 @@ namespace {
 constexpr float InverseOf65535 = 1.0f / 65535.0f;
 static_assert(InverseOf65535 == 0x1.000100p-16f);
 
-Bead* ReadBeadList(int32_t level);
-
-// The first stop of a guard is reported; every list then ends.
-void RefuseTree(const char* text)
-{
-    if ((ColorScan.beadError & BeadTreeRefused) == 0)
-        std::printf("%s\n", text);
-    ColorScan.beadError |= BeadTreeRefused;
-}
-
-bool TreeRefused() { return (ColorScan.beadError & BeadTreeRefused) != 0; }
+Bead* ReadBeadList(int32_t level, bool subfaces = false);
 
 // A missing section of the tree: the section finder has printed its message.
 bool MissingSection()
 {
     ColorScan.beadError |= BeadSectionMissing;
+    return false;
+}
+
+// A bead of a subface list that is not a polygon: the tree is refused as
+// the converter refuses it, before the bead's data is read, and every list
+// ends at once.
+bool RefuseInSubfaces(const char* name)
+{
+    if (!TreeRefused())
+        std::printf("%s\n", SubfaceNotPolygonText(name).c_str());
+    ColorScan.beadError |= BeadNotPolygon | BeadTreeRefused;
     return false;
 }
 
@@ -312,7 +322,7 @@ bool ReadSubfaces(int32_t level)
     if (at < 0)
         return MissingSection();
     ColorQimText.Seek(at, 0);
-    FreeBeadNodes(ReadBeadList(level + 1));
+    FreeBeadNodes(ReadBeadList(level + 1, true));
     ColorQimText.Seek(back, 0);
     return !TreeRefused();
 }
@@ -343,7 +353,7 @@ bool ReadPolygonColors(int32_t level)
             DropInts(1);
             break;
         case KeyWord("Text"):
-            DropInts(2);
+            DropEveryInt(2);
             break;
         case KeyWord("Tran"):
             NextInt(tran);
@@ -357,7 +367,8 @@ bool ReadPolygonColors(int32_t level)
             break;
         }
     }
-    if (QimTextError != 0)
+    // A polygon the converter's reader does not finish looks no color up.
+    if (QimTextError != 0 || TreeRefused())
         return false;
     if (transparency != 0.0f)
         color = (color & 0x00FFFFFF) | uint32_t(int32_t(double(transparency) * 255.0)) << 24;
@@ -417,7 +428,7 @@ void DropDofList()
         for (const DofKeyword& k : DofKeywords)
             if (IsWholeToken(Token, k.name)) {
                 DropFloats(k.floats);
-                DropInts(k.ints);
+                DropEveryInt(k.ints);
                 break;
             }
 }
@@ -462,9 +473,11 @@ enum EntryRead { EntryDone, EntryInclude, EntryFailed };
 
 // One bead list entry after its Bead keyword: the bead's section (an include,
 // a Name record or a bead without record) and its optional Chil part. For an
-// include, *include is the position of the included list.
-EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
+// include, *include is the position of the included list. In a subface list
+// only a Poly record is read.
+EntryRead ReadEntry(Bead* bead, int32_t level, bool subfaces, int32_t* include)
 {
+    int32_t beforeName = ColorQimText.Tell();
     if (!NextToken(Token))
         return EntryFailed;
     int32_t afterName = ColorQimText.Tell();
@@ -477,8 +490,21 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
     if (!NextToken(Token))
         return EntryFailed;
     // An include: the included section's list becomes the rest of the chain,
-    // and the entry's own Chil part and the outer list are never read.
+    // and the entry's own Chil part and the outer list are never read. The
+    // converter reads the name and finds the section once more, and so does
+    // the registrar, so that both charge the same reads.
     if (IsKeyword(Token, "Bead")) {
+        ColorQimText.Seek(beforeName, 0);
+        NextToken(Token);
+        at = FindSection(ColorQimText, Token);
+        if (at < 0) {
+            MissingSection();
+            return EntryFailed;
+        }
+        if (subfaces) {
+            RefuseInSubfaces(Token);
+            return EntryFailed;
+        }
         *include = at;
         return EntryInclude;
     }
@@ -489,6 +515,16 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
         DropToken();
         if (NextToken(Token))
             type = KeyWord(Token);
+        if (subfaces && type != KeyWord("Poly") && QimTextError == 0 && !TreeRefused()) {
+            RefuseInSubfaces(BeadName);
+            return EntryFailed;
+        }
+    } else if (subfaces) {
+        // The section's name, read again for the message.
+        ColorQimText.Seek(beforeName, 0);
+        ReadToken(ColorQimText, Token);
+        RefuseInSubfaces(Token);
+        return EntryFailed;
     }
     if (type == KeyWord("Poly")) {
         if (!ReadPolygonColors(level))
@@ -526,20 +562,18 @@ EntryRead ReadEntry(Bead* bead, int32_t level, int32_t* include)
 // Siblings and includes are followed in a loop, child and subface lists by
 // recursion one level deeper; an entry that fails is dropped and ends its
 // list, and the enclosing lists go on.
-Bead* ReadBeadList(int32_t level)
+Bead* ReadBeadList(int32_t level, bool subfaces)
 {
     Bead* first = nullptr;
     Bead** link = &first;
     for (;;) {
+        if (TreeRefused())
+            break;
         if (level > BeadNestingLimit) {
             RefuseTree(BeadNestingText());
             break;
         }
-        if (ColorScan.tokensRead > ColorScan.tokenLimit) {
-            RefuseTree(BeadTreeTooLargeText);
-            break;
-        }
-        if (TreeRefused() || !NextToken(Token) || !IsKeyword(Token, "Bead"))
+        if (!NextToken(Token) || !IsKeyword(Token, "Bead"))
             break;
         Bead* bead = NewRecord<Bead>();
         if (bead == nullptr) {
@@ -547,7 +581,7 @@ Bead* ReadBeadList(int32_t level)
             break;
         }
         int32_t include = -1;
-        EntryRead got = ReadEntry(bead, level, &include);
+        EntryRead got = ReadEntry(bead, level, subfaces, &include);
         if (got == EntryFailed) {
             FreeBeadNodes(bead);
             break;
@@ -564,7 +598,14 @@ Bead* ReadBeadList(int32_t level)
 
 } // namespace
 
-Bead* ReadBeadColors() { return ReadBeadList(0); }
+Bead* ReadBeadColors()
+{
+    ColorScan.tokensRead = 0;
+    Charging = true;
+    Bead* first = ReadBeadList(0);
+    Charging = false;
+    return first;
+}
 
 // A child list is a left subtree and the sibling chain a right one.
 void FreeBeadNodes(Bead* bead) { FreeTreeByRotation<Bead, &Bead::child, &Bead::next>(bead); }

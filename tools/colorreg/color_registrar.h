@@ -29,7 +29,8 @@ struct PatchRecord {
 // Bits of ColorScanState::beadError.
 enum : int32_t {
     BeadSectionMissing = 0x1,   // a section that the bead tree names is missing
-    BeadTreeRefused = 0x2,      // the tree nests too deep or reads too much (qim/bead_guards.h)
+    BeadTreeRefused = 0x2,      // the tree is refused: every list ends at once (qim/bead_guards.h)
+    BeadNotPolygon = 0x4,       // a subface list holds a bead that is not a polygon (qim/bead_guards.h)
 };
 
 // What the scan of one QIM file keeps; cleared before each file and freed
@@ -41,7 +42,7 @@ struct ColorScanState {
     PatchRecord* patches;      // std::free
     int32_t patchCount;
     Bead* beads;               // the file's bead node tree
-    int64_t tokensRead;        // reads of the QIM text so far
+    int64_t tokensRead;        // reads of the bead tree so far
     int64_t tokenLimit;        // BeadTokenLimit of the file's size
 };
 
@@ -60,8 +61,9 @@ int ColorRegistrarMain(int argc, char** argv);
 int32_t RegisterQimColors(const char* fileName);
 
 // The reduced section readers, on ColorQimText and ColorScan.
-// 0 when the header ended at ZZZZ; 1 without a HeaderBead section or when
-// reading stopped; else the result of ReadPatchColors.
+// 0 when the header ended at ZZZZ or, as in the converter, at its Dyna
+// entry; 1 without a HeaderBead section or when reading stopped; else the
+// result of ReadPatchColors.
 int32_t ReadHeaderColors();
 // 0 read; 1 after "Can not open Vertex Color Patch file!\n", "Can not
 // allocate memory for Vertex Color Patch!\n" or a message that the file
@@ -71,7 +73,9 @@ int32_t ReadPatchColors(const char* fileName);
 // 0 read; -1 without a vertex section; -2 when reading stopped.
 int32_t ReadVertexColors();
 // The bead list at the stream position: the node of its first entry, or
-// null. Sets ColorScan.beadError as described at its bits.
+// null. Sets ColorScan.beadError as described at its bits. Its reads, and
+// only they, are charged to ColorScan.tokenLimit, one for each read the
+// converter's bead reader makes on the same tree.
 Bead* ReadBeadColors();
 
 // Frees a bead node tree (child lists and sibling chains), without recursion.

@@ -25,6 +25,7 @@ void AddObject(const char* model, int32_t objectID, const char* description)
         ObjectData* image = qiv.LoadQiv(e->name, 0);
         if (image == nullptr)
             Fatal("Can not read %s!\n", e->name);
+        CheckLevelCounts(e->name, image);
         TakeLevelValues(r, image);
         FreeQivImage(image);
     }

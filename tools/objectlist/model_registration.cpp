@@ -8,6 +8,7 @@
 #include "common/tool_support.h"
 #include "qim/bead.h"
 #include "qim/object_data.h"
+#include "qiv/qiv_file.h"
 #include "tools/objectlist/model_registration.h"
 
 ObjectList RegisteredObjects;
@@ -48,4 +49,30 @@ void TakeLevelValues(ObjectRecord* record, const ObjectData* image)
         record->animVarCount = animVarCount;
     if (image->dynamicVertexCount > record->dynVertexCount)
         record->dynVertexCount = image->dynamicVertexCount;
+}
+
+// The loader keeps a count whose table word is 0 as it is stored, and takes
+// a table only where it lies wholly inside the file. A count without its
+// table would size the slot centers, and set the counts, from a number that
+// nothing in the file backs: such a level is refused before anything of it
+// is taken.
+void CheckLevelCounts(const char* qivName, ObjectData* image)
+{
+    const ScriptBlock* script = image->scriptBlock;
+    const struct {
+        const char* kind;
+        int32_t count;
+        const void* table;
+    } counts[] = {
+        {"slot", image->slotCount, image->slotTable},
+        {"DOF", image->dofCount, image->dofBlock},
+        {"switch", image->switchCount, image->switchList},
+        {"dynamic vertex", image->dynamicVertexCount, image->dynamicVertexTable},
+        {"animation variable", script ? script->animVarCount : 0, script ? script->animVars : nullptr},
+    };
+    for (const auto& c : counts)
+        if (c.count != 0 && c.table == nullptr) {
+            FreeQivImage(image);
+            Fatal("QIV file %s is damaged: its %s count %d has no table!\n", qivName, c.kind, c.count);
+        }
 }

@@ -49,3 +49,9 @@ void MakeLevelQivName(LodEntry* entry);
 // of the first level with the most slots. An image without a script block
 // has no animation variables.
 void TakeLevelValues(ObjectRecord* record, const ObjectData* image);
+
+// Refuses a loaded level whose slot, DOF, switch, dynamic vertex or
+// animation variable count is not 0 while the file holds no table for it:
+// the image is given back, "QIV file %s is damaged: its %s count %d has no
+// table!" is printed and the run ends with status 1.
+void CheckLevelCounts(const char* qivName, ObjectData* image);

@@ -137,25 +137,17 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
         Fatal("Can not allocate palette handle memory!\n");
     PaletteHandleCount = n;
 
-    TextureListRecord record;
-    int32_t got;
-    while ((got = ReadTextureListRecord(file, record)) == kTextureRecordRead) {
+    // A record outside the table, and a list cut before its -1, are
+    // reported as the converter reports them; the records read whole are
+    // registered all the same.
+    ReadTextureRecords(file, listName, n, [prefix](const TextureListRecord& record) {
         char name[kTextureNameSize + 1];
         std::memcpy(name, record.name, kTextureNameSize);
         name[kTextureNameSize] = '\0';
         char path[kPathSize];
         std::snprintf(path, sizeof path, "%s%s", prefix, name);
-        // The number of a record outside the table has no place to go.
-        if (record.index < 0 || record.index >= n) {
-            std::printf("--- Warning! Texture %s has index %d outside the list!\n", path, record.index);
-            continue;
-        }
         RegisterPalette(path, record.index);
-    }
-    // Without its end mark the list may have lost records, and the palette
-    // list written from it would number too few textures.
-    if (got == kTextureListCut)
-        Fatal("Texture list %s is damaged!\n", listName);
+    });
 }
 
 // The list's words go out through one block of fixed size: the list is
