@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_name.h"
+#include "common/pending_file.h"
 
 StreamFile::~StreamFile()
 {
@@ -22,6 +23,7 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
     input = std::fopen(ResolveReadName(name).c_str(), "rb");
     if (input == nullptr)
         return nullptr;
+    RefuseOutputAsInput(fileno(input));
     data.clear();
     char chunk[65536];
     size_t n;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/tool_support.h"
 #include "tools/objectlist/object_list.h"
 
 namespace {
@@ -38,6 +39,7 @@ void PrintObjectList(ObjectList& list)
 
 int ObjectListPrinterMain(int argc, char** argv)
 {
+    BeginStdoutProduct();
     std::printf("\nLedger Show v1.0 by Dravik\n\n");
     if (argc < 2) {
         std::printf("Usage: LedgerShow objectlist\n");
@@ -54,5 +56,5 @@ int ObjectListPrinterMain(int argc, char** argv)
         return 1;
     }
     PrintObjectList(list);
-    return 0;
+    return EndStdoutProduct(0);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/file_name.h"
+#include "common/pending_file.h"
 
 ImageFile TheImage;
 
@@ -33,6 +34,7 @@ int32_t LoadedFile::Load(const char* name)
         h = moved;
     }
     fd = h;
+    RefuseOutputAsInput(fd);
     off_t size = ::lseek(fd, 0, SEEK_END);
     ::lseek(fd, 0, SEEK_SET);
     // The buffer is addressed by 32-bit counts, so a larger file cannot be held.

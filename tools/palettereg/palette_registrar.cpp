@@ -139,11 +139,12 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
 
 // The new list goes to a temporary file beside the old one and is renamed
 // over it only when it is complete, so a failed run, a crash or a full disk
-// leaves the old list as it was. It keeps the old list's mode.
-void WriteList(const char* name, const std::string& bytes)
+// leaves the old list as it was. It keeps the old list's mode. listFile is
+// the list as it was found, name as typed (for the messages).
+void WriteList(const std::string& listFile, const char* name, const std::string& bytes)
 {
     PendingFile pending;
-    if (!pending.Create(name))
+    if (!pending.Create(listFile.c_str()))
         Fatal("Can not open %s!\n", name);
     HandleFile file;
     bool written = pending.Open(file, 1) && file.Write(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
@@ -286,7 +287,16 @@ int PaletteRegistrarMain(int argc, char** argv)
     CopyName(prefix, sizeof prefix, d ? d : "");
     bool single = FindOption(argc, argv, 2, 's', true) != nullptr;
 
+    // The list is read, changed and replaced under the name it was read from
+    // (found in its folder ignoring case), and no other run may change it in
+    // between. Whether it can be replaced is known before anything is read.
+    std::string outFile = ResolveReadName(output);
+    ListLock lock;
+    lock.Lock(outFile.c_str());
+    if (!CanReplace(outFile.c_str(), true))
+        Fatal("Can not open %s!\n", output);
     ReadOldList(output);
+    ProtectOutput(outFile.c_str(), "Can not open %s: it is the input file!\n", output);
 
     HandleFile file;
     if (file.OpenRead(input) == 0)
@@ -298,7 +308,7 @@ int PaletteRegistrarMain(int argc, char** argv)
         RegisterTextureList(file, input, prefix);
     file.Close(0);
 
-    WriteList(output, ListBytes(PaletteHandleCount));
+    WriteList(outFile, output, ListBytes(PaletteHandleCount));
 
     std::free(PaletteHandle);
     PaletteHandle = nullptr;
