@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/file_name.h"
 #include "common/handle_file.h"
 #include "common/tool_support.h"
 
@@ -171,6 +172,13 @@ void RefuseOutputAsInput(const char* name)
     struct stat st;
     if (!protectedOutputs.empty() && name != nullptr && ::stat(name, &st) == 0)
         RefuseStat(st);
+}
+
+bool SameFile(const char* input, const char* output)
+{
+    struct stat in, out;
+    return ::stat(ResolveReadName(input).c_str(), &in) == 0 && ::stat(output, &out) == 0 &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 ListLock::~ListLock()

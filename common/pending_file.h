@@ -45,6 +45,9 @@ void ProtectOutput(const char* output, const char* refusal, const char* shown = 
 void RefuseOutputAsInput(int fd);
 // The same check for a name, for files a tool checks before it starts.
 void RefuseOutputAsInput(const char* name);
+// For a tool that reads its old list before it names the output: whether
+// input (found ignoring case) and output are one file, by device and inode.
+bool SameFile(const char* input, const char* output);
 
 // An exclusive lock for a run that reads a list, changes it and replaces it,
 // held from before the read to after the rename: a second run on the same

@@ -65,7 +65,7 @@ TEST(HueLedgerWriting, ListsAreReplacedWhereTheyWereRead)
         {"list reached through a link: the target is replaced", "link.lst a", red, 0, true},
         {"an empty list name fails the early check", "'' a", "Can not open color output file \n", 1, false},
         {"the QIM file is the list, through a link", "color.lst same",
-         "Registering same.qim color\nCan not open color output file color.lst: it is the input file\n", 1, false},
+         "Can not open color output file color.lst: it is the input file\n", 1, false},
         {"a file size limit fails the write, with no signal", "color.lst big",
          "Registering big.qim color\nCan not write color output file color.lst\n", 1, false},
     };

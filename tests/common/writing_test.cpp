@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Writes pieces through a pending file over target; true when committed.
 bool Replace(const std::string& target, const std::vector<std::string>& pieces, int32_t binary = 1)
@@ -133,7 +125,7 @@ TEST(BufferedWrites, DelayedFailuresAreReported)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(ReadBytes(list), "old list");
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"list.lst"});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"list.lst"});
 }
 
 // A read of the file being written sees what was written.
@@ -175,7 +167,7 @@ TEST(PendingSignals, EndingSignalsRemoveThePendingFile)
         std::string list = dir.Write("list.lst", "old list");
         EXPECT_EXIT(PendThenSignal(list, sig), ::testing::KilledBySignal(sig), "");
         EXPECT_EQ(ReadBytes(list), "old list");
-        EXPECT_EQ(Names(dir.path), std::vector<std::string>{"list.lst"});
+        EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"list.lst"});
     }
 }
 
@@ -215,9 +207,9 @@ TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
             EXPECT_EQ(st.st_mode & 07777, 0640u);   // the target's mode is kept
         }
         // Nothing left in either folder.
-        for (const std::string& name : Names(dir.File("b")))
+        for (const std::string& name : FolderNames(dir.File("b")))
             EXPECT_EQ(name.find(".lst."), std::string::npos) << name;
-        for (const std::string& name : Names(dir.File("a")))
+        for (const std::string& name : FolderNames(dir.File("a")))
             EXPECT_EQ(name.find(".lst."), std::string::npos) << name;
     }
 }
@@ -228,7 +220,7 @@ TEST(PendingChecks, AnEmptyNameCannotBeReplaced)
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
     EXPECT_FALSE(CanReplace(""));
     EXPECT_FALSE(CanReplace("", true));
-    EXPECT_TRUE(Names(dir.path).empty());
+    EXPECT_TRUE(FolderNames(dir.path).empty());
     ASSERT_EQ(::chdir("/"), 0);
 }
 
@@ -282,7 +274,7 @@ TEST(ListLocks, TwoProcessesLoseNoRun)
         int32_t n;
         std::memcpy(&n, bytes.data(), 4);
         EXPECT_EQ(n, 400);
-        EXPECT_EQ(Names(dir.path), std::vector<std::string>{"count.lst"});
+        EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"count.lst"});
     }
 }
 

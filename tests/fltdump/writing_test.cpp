@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string Model()
 {
@@ -105,14 +97,14 @@ TEST(HueClearWriting, OutputChecks)
     EXPECT_EQ(linked.status, 0);
     EXPECT_TRUE(fs::is_symlink(dir.File("out.FLT")));
     EXPECT_TRUE(ReadBytes(dir.File("shared/out.FLT")) == want.bytes);
-    EXPECT_EQ(Names(dir.File("shared")), std::vector<std::string>{"out.FLT"});
+    EXPECT_EQ(FolderNames(dir.File("shared")), std::vector<std::string>{"out.FLT"});
 
     fs::create_symlink("model.FLT", dir.File("same.FLT"));
     ToolRun same = RunTool(dir, "HueClear", "model same");
     EXPECT_EQ(same.status, 1);
     EXPECT_EQ(same.output, "Can not open output file same.FLT: it is the input file\n");
     EXPECT_TRUE(ReadBytes(dir.File("model.FLT")) == model);
-    EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"model.FLT", "out.FLT", "same.FLT", "shared"}));
+    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"model.FLT", "out.FLT", "same.FLT", "shared"}));
 
     // File permissions stop no write of root's: then the tool runs as nobody.
     std::string asUser;
@@ -130,5 +122,5 @@ TEST(HueClearWriting, OutputChecks)
     EXPECT_EQ(ReadBytes(out), "Can not open output file ro.FLT\n");
     std::remove(out.c_str());
     EXPECT_EQ(ReadBytes(dir.File("ro.FLT")), "old");
-    EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"model.FLT", "out.FLT", "ro.FLT", "same.FLT", "shared"}));
+    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"model.FLT", "out.FLT", "ro.FLT", "same.FLT", "shared"}));
 }

@@ -18,14 +18,6 @@ namespace {
 
 const std::string kBanner = "\nModelLedger v1.0 by Dravik\n\n";
 
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // jeep: a model without level records, its one level jeep.QIV.
 class ModelLedgerWriting : public testing::Test {
@@ -62,17 +54,21 @@ TEST_F(ModelLedgerWriting, AFileTheRunReadsIsNeverItsOutput)
     const Case cases[] = {
         {"the model list", "models.txt -omodels.txt", "", kBanner + "Can not open output file models.txt" + refused,
          "models.txt"},
+        {"the model list, inserting", "models.txt -i -omodels.txt", "",
+         kBanner + "Can not open output file models.txt" + refused, "models.txt"},
         {"the model list through a link", "models.txt -omodels.lnk", "",
          kBanner + "Can not open output file models.lnk" + refused, "models.txt"},
         {"a level's QIV file", "models.txt -ojeep.QIV", "",
          kBanner + "Processing file jeep.FLT\nCan not open output file jeep.QIV" + refused, "jeep.QIV"},
         {"the model of -s, before the prompt", "jeep -s -ojeep.FLT", "5 x\n",
          kBanner + "Can not open output file jeep.FLT" + refused, "jeep.FLT"},
+        {"the model of -s, inserting", "jeep -s -i -ojeep.flt", "5 x\n",
+         kBanner + "Can not open output file jeep.flt" + refused, "jeep.FLT"},
         {"an empty output name", "models.txt -o", "", kBanner + "Can not open output file \n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> before = Names(dir.path);
+        std::vector<std::string> before = FolderNames(dir.path);
         std::string old = c.file.empty() ? "" : ReadBytes(dir.File(c.file));
         ToolRun r = Run(c.args, c.typed);
         EXPECT_EQ(r.output, c.output);
@@ -80,7 +76,7 @@ TEST_F(ModelLedgerWriting, AFileTheRunReadsIsNeverItsOutput)
         if (!c.file.empty()) {
             EXPECT_EQ(ReadBytes(dir.File(c.file)), old);
         }
-        EXPECT_EQ(Names(dir.path), before);
+        EXPECT_EQ(FolderNames(dir.path), before);
     }
 }
 
@@ -110,7 +106,7 @@ TEST_F(ModelLedgerWriting, TheListReadIsTheListReplaced)
             real = dir.File("shared/objects.lst");
             fs::create_symlink("shared/objects.lst", dir.File("link.lst"));
         }
-        std::vector<std::string> before = Names(dir.path);
+        std::vector<std::string> before = FolderNames(dir.path);
         std::ofstream(real, std::ios::binary) << old;
         ToolRun r = Run(c.args);
         EXPECT_EQ(r.output, kBanner + "Processing file jeep.FLT\nDone\n");
@@ -118,12 +114,12 @@ TEST_F(ModelLedgerWriting, TheListReadIsTheListReplaced)
         EXPECT_EQ(ReadBytes(real), both);
         if (c.throughLink) {
             EXPECT_TRUE(fs::is_symlink(dir.File("link.lst")));
-            EXPECT_EQ(Names(dir.File("shared")), std::vector<std::string>{"objects.lst"});
+            EXPECT_EQ(FolderNames(dir.File("shared")), std::vector<std::string>{"objects.lst"});
         } else {
             before.push_back("objects.lst");
             std::sort(before.begin(), before.end());
         }
-        EXPECT_EQ(Names(dir.path), before);
+        EXPECT_EQ(FolderNames(dir.path), before);
     }
 }
 

@@ -193,6 +193,9 @@ int ColorRegistrarMain(int argc, char** argv)
     std::string listFile = ResolveReadName(listName);
     ListLock lock;
     lock.Lock(listFile.c_str());
+    const char refusal[] = "Can not open color output file %s: it is the input file\n";
+    if (argc > 2 && SameFile(qimName, listFile.c_str()))
+        Fatal(refusal, listName);
     EmptyColorRegistry();
     if (!ReadOldList(listName))
         return 1;
@@ -204,7 +207,7 @@ int ColorRegistrarMain(int argc, char** argv)
         EmptyColorRegistry();
         return 1;
     }
-    ProtectOutput(listFile.c_str(), "Can not open color output file %s: it is the input file\n", listName);
+    ProtectOutput(listFile.c_str(), refusal, listName);
     if (argc > 2)
         RegisterFile(qimName);
     else

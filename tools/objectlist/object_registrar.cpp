@@ -126,11 +126,21 @@ int ObjectRegistrarMain(int argc, char** argv)
     // A list read and replaced is replaced under the name it was read from
     // (found in its folder ignoring case), and no other run may change it
     // in between.
-    std::string listFile = o.listName;
+    std::string listFile = o.insert ? ResolveReadName(o.listName) : std::string(o.listName);
     ListLock lock;
-    if (o.insert) {
-        listFile = ResolveReadName(o.listName);
+    if (o.insert)
         lock.Lock(listFile.c_str());
+    // The model list, or the model of -s, is known before anything is read.
+    const char refusal[] = "Can not open output file %s: it is the input file\n";
+    std::string input = o.input;
+    if (o.singleModel) {
+        input.resize(std::strlen(o.input) + 5);
+        ReplaceExtension(o.input, "FLT", input.data());
+        input.resize(std::strlen(input.c_str()));
+    }
+    if (SameFile(input.c_str(), listFile.c_str()))
+        Fatal(refusal, o.listName);
+    if (o.insert) {
         int32_t idLimit = 0;
         int32_t loaded = LoadObjectList(o.listName, RegisteredObjects, idLimit);
         if (loaded == kListDamaged)
@@ -147,12 +157,7 @@ int ObjectRegistrarMain(int argc, char** argv)
     // its folder must take the new file. No file the run reads may be it.
     if (!CanReplace(listFile.c_str(), true))
         Fatal("Can not open output file %s\n", o.listName);
-    ProtectOutput(listFile.c_str(), "Can not open output file %s: it is the input file\n", o.listName);
-    if (o.singleModel) {
-        std::string flt(std::strlen(o.input) + 5, '\0');
-        ReplaceExtension(o.input, "FLT", flt.data());
-        RefuseOutputAsInput(ResolveReadName(flt.c_str()).c_str());
-    }
+    ProtectOutput(listFile.c_str(), refusal, o.listName);
 
     char description[kDescriptionSize];
     if (o.singleModel) {

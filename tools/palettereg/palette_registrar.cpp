@@ -295,8 +295,11 @@ int PaletteRegistrarMain(int argc, char** argv)
     lock.Lock(outFile.c_str());
     if (!CanReplace(outFile.c_str(), true))
         Fatal("Can not open %s!\n", output);
+    const char refusal[] = "Can not open %s: it is the input file!\n";
+    if (SameFile(input, outFile.c_str()))
+        Fatal(refusal, output);
     ReadOldList(output);
-    ProtectOutput(outFile.c_str(), "Can not open %s: it is the input file!\n", output);
+    ProtectOutput(outFile.c_str(), refusal, output);
 
     HandleFile file;
     if (file.OpenRead(input) == 0)
