@@ -105,12 +105,6 @@ struct ProtectedOutput {
 };
 std::vector<ProtectedOutput> protectedOutputs;
 
-void RefuseStat(const struct stat& st)
-{
-    for (const ProtectedOutput& o : protectedOutputs)
-        if (o.device == st.st_dev && o.inode == st.st_ino)
-            Fatal(o.refusal.c_str(), o.name.c_str());
-}
 
 }  // namespace
 
@@ -163,15 +157,11 @@ void ProtectOutput(const char* output, const char* refusal, const char* shown)
 void RefuseOutputAsInput(int fd)
 {
     struct stat st;
-    if (!protectedOutputs.empty() && fd >= 0 && ::fstat(fd, &st) == 0)
-        RefuseStat(st);
-}
-
-void RefuseOutputAsInput(const char* name)
-{
-    struct stat st;
-    if (!protectedOutputs.empty() && name != nullptr && ::stat(name, &st) == 0)
-        RefuseStat(st);
+    if (protectedOutputs.empty() || fd < 0 || ::fstat(fd, &st) != 0)
+        return;
+    for (const ProtectedOutput& o : protectedOutputs)
+        if (o.device == st.st_dev && o.inode == st.st_ino)
+            Fatal(o.refusal.c_str(), o.name.c_str());
 }
 
 bool SameFile(const char* input, const char* output)

@@ -43,8 +43,6 @@ bool CanReplace(const char* target, bool probeFolder = false);
 void ProtectOutput(const char* output, const char* refusal, const char* shown = nullptr);
 // Called by the readers with the descriptor just opened.
 void RefuseOutputAsInput(int fd);
-// The same check for a name, for files a tool checks before it starts.
-void RefuseOutputAsInput(const char* name);
 // For a tool that reads its old list before it names the output: whether
 // input (found ignoring case) and output are one file, by device and inode.
 bool SameFile(const char* input, const char* output);

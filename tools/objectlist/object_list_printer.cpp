@@ -49,7 +49,7 @@ int ObjectListPrinterMain(int argc, char** argv)
     int32_t idLimit = 0;
     int32_t loaded = LoadObjectList(argv[1], list, idLimit);
     if (loaded == kListNotOpened)
-        return 0;
+        return EndStdoutProduct(0);
     // A damaged list is not shown in part: nothing has been printed yet.
     if (loaded == kListDamaged) {
         FreeObjectList(list);
