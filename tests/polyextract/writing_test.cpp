@@ -2,7 +2,12 @@
 // (the model or the name file, under any name), and through links.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 
 #include "polyextract/flt_model.h"
@@ -70,5 +75,53 @@ TEST(PolyToolsWriting, OutputsThatAreInputsAndLinks)
         EXPECT_EQ(FolderNames(dir.path), before);
         EXPECT_EQ(FolderNames(dir.File("shared")), std::vector<std::string>{"m.LOC"});
         EXPECT_TRUE(fs::is_symlink(dir.File("m.LOC")));
+    }
+}
+
+// A run ended by SIGTERM, SIGINT or SIGHUP while its output is pending ends
+// as the signal ends it, with no temporary file left and the old output as
+// it was.
+TEST(PolyToolsWriting, ASignalLeavesNothingBehind)
+{
+    TempDir dir;
+    FltModel m;
+    m.Header(1500).ColorTable(2180).Palette();
+    m.Vertex(1, 2, 3);
+    m.Vertex(4, 5, 6);
+    m.Vertex(7, 8, 9);
+    m.Push();
+    for (int i = 0; i < 200000; i++)
+        m.Face("P" + std::to_string(i), {8, 48, 88});
+    m.Pop();
+    dir.Write("m.flt", m.bytes());
+    dir.Write("m.LOC", "old");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir.path.c_str()) != 0)
+                ::_exit(126);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(GF_BINARY_DIR "/bin/PolySpot", "PolySpot", "m", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The signal goes once the pending file is there.
+        bool pending = false;
+        for (int i = 0; i < 2000 && !pending; i++) {
+            for (const std::string& name : FolderNames(dir.path))
+                pending = pending || name.rfind("m.LOC.", 0) == 0;
+            if (!pending)
+                ::usleep(1000);
+        }
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            GTEST_SKIP() << "the run ended before the signal came";
+        EXPECT_TRUE(pending);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_TRUE(ReadBytes(dir.File("m.LOC")) == "old");
+        EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"m.LOC", "m.flt"}));
     }
 }
