@@ -100,6 +100,18 @@ int32_t ReadConsoleObjectID()
     return int32_t(uint32_t(uint64_t(std::strtoll(text.c_str(), nullptr, 10))));
 }
 
+// The file the run reads first, known before anything is read: the model
+// list, or with -s the model's OpenFlight file.
+std::string FirstInput(const Options& o)
+{
+    if (!o.singleModel)
+        return o.input;
+    std::string flt(std::strlen(o.input) + 5, '\0');
+    ReplaceExtension(o.input, "FLT", flt.data());
+    flt.resize(std::strlen(flt.c_str()));
+    return flt;
+}
+
 // -1 is the list's end mark: an object under it would hide every object
 // after it from the next reader of the list.
 void Register(const char* model, int32_t objectID, const char* description)
@@ -130,15 +142,8 @@ int ObjectRegistrarMain(int argc, char** argv)
     ListLock lock;
     if (o.insert)
         lock.Lock(listFile.c_str());
-    // The model list, or the model of -s, is known before anything is read.
     const char refusal[] = "Can not open output file %s: it is the input file\n";
-    std::string input = o.input;
-    if (o.singleModel) {
-        input.resize(std::strlen(o.input) + 5);
-        ReplaceExtension(o.input, "FLT", input.data());
-        input.resize(std::strlen(input.c_str()));
-    }
-    if (SameFile(input.c_str(), listFile.c_str()))
+    if (SameFile(FirstInput(o).c_str(), listFile.c_str()))
         Fatal(refusal, o.listName);
     if (o.insert) {
         int32_t idLimit = 0;
