@@ -134,7 +134,7 @@ bool CanReplace(const char* name, bool probeFolder)
         return false;
     std::string target = LinkTarget(name);
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (::stat(target.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return false;
     if (!probeFolder)
         return true;
@@ -217,13 +217,17 @@ bool PendingFile::Create(const char* name, PendingMode mode)
 {
     std::string wanted = LinkTarget(name);   // name may be our own Name(), which Discard clears
     Discard();
+    // Only a file is replaced: a rename over a device (a name such as
+    // /dev/stdout leads to one) or a fifo would put a file in its place.
+    struct stat st;
+    if (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return false;
     int fd = MakeTemp(wanted.c_str(), temp);
     if (fd < 0)
         return false;
     target = wanted;
     Track();
     // mkstemp makes a private file; the new file gets the mode chosen.
-    struct stat st;
     if (mode == PendingMode::KeepTarget && ::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     else

@@ -214,13 +214,25 @@ TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
     }
 }
 
-TEST(PendingChecks, AnEmptyNameCannotBeReplaced)
+// Only a regular file is replaced: no empty name, and no device or fifo,
+// also when a link leads there (a rename would put a file in its place).
+TEST(PendingChecks, OnlyFilesAreReplaced)
 {
     TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", dir.File("null.lst"));
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
-    EXPECT_FALSE(CanReplace(""));
-    EXPECT_FALSE(CanReplace("", true));
-    EXPECT_TRUE(FolderNames(dir.path).empty());
+    for (const char* name : {"", "fifo", "null.lst"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(CanReplace(name));
+        EXPECT_FALSE(CanReplace(name, true));
+        if (name[0] != '\0') {
+            PendingFile pending;
+            EXPECT_FALSE(pending.Create(name));
+        }
+    }
+    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "null.lst"}));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     ASSERT_EQ(::chdir("/"), 0);
 }
 
