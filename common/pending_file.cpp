@@ -32,6 +32,13 @@ volatile sig_atomic_t signalSlotUsed[kSignalSlots];
 
 const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+void RemovePendingFilesAtExit()
+{
+    // Discard takes each file off the list.
+    while (pendingFiles)
+        pendingFiles->Discard();
+}
+
 // Removes every pending file, then ends the program as the signal would have
 // without the handler: the default action, raised again.
 extern "C" void RemovePendingFilesOnSignal(int sig)
@@ -50,8 +57,14 @@ extern "C" void RemovePendingFilesOnSignal(int sig)
     ::raise(sig);
 }
 
-void InstallSignalHandlers()
+// The handlers and the exit handler, set once, before the first file is made.
+void InstallHandlers()
 {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    std::atexit(RemovePendingFilesAtExit);
     for (int sig : kEndingSignals) {
         struct sigaction old {};
         // A signal the caller chose to ignore (nohup) stays ignored.
@@ -81,13 +94,6 @@ mode_t NewFileMode()
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-void RemovePendingFilesAtExit()
-{
-    // Discard takes each file off the list.
-    while (pendingFiles)
-        pendingFiles->Discard();
 }
 
 std::string FolderOf(const std::string& path)
@@ -222,11 +228,21 @@ bool PendingFile::Create(const char* name, PendingMode mode)
     struct stat st;
     if (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return false;
+    // A signal between making the file and noting it would leave it behind.
+    InstallHandlers();
+    sigset_t ending, before;
+    ::sigemptyset(&ending);
+    for (int sig : kEndingSignals)
+        ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     int fd = MakeTemp(wanted.c_str(), temp);
+    if (fd >= 0) {
+        target = wanted;
+        Track();
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0)
         return false;
-    target = wanted;
-    Track();
     // mkstemp makes a private file; the new file gets the mode chosen.
     if (mode == PendingMode::KeepTarget && ::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
@@ -284,19 +300,16 @@ void PendingFile::Discard(HandleFile& file)
 
 void PendingFile::Discard()
 {
-    Untrack();
+    // Removed before it is taken off the lists: a signal in between still
+    // finds the name (and removes nothing more).
     if (!temp.empty())
         ::unlink(temp.c_str());
+    Untrack();
     temp.clear();
 }
 
 void PendingFile::Track()
 {
-    static bool handlersSet = false;
-    if (!handlersSet) {
-        handlersSet = std::atexit(RemovePendingFilesAtExit) == 0;
-        InstallSignalHandlers();
-    }
     next = pendingFiles;
     pendingFiles = this;
     for (int i = 0; i < kSignalSlots && temp.size() < sizeof signalNames[0]; i++)
