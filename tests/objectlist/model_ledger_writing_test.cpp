@@ -123,6 +123,28 @@ TEST_F(ModelLedgerWriting, TheListReadIsTheListReplaced)
     }
 }
 
+// A file size limit fails the write with the tool's message, not a signal;
+// the old list stays and nothing is left beside it.
+TEST_F(ModelLedgerWriting, AFileSizeLimitFailsTheWrite)
+{
+    std::string models;
+    for (int id = 1; id <= 10; id++)
+        models += std::to_string(id) + " jeep\n";
+    dir.Write("models.txt", models);
+    dir.Write("objects.lst", "old list");
+    std::vector<std::string> before = FolderNames(dir.path);
+    std::string cmd = "cd '" + dir.path + "' && ulimit -f 1 && '" GF_BINARY_DIR "/bin/ModelLedger' models.txt";
+    std::string out = dir.path + "/../" + fs::path(dir.path).filename().string() + ".out";
+    EXPECT_EQ(RunCommand(cmd, out), 1);
+    std::string console = ReadBytes(out);
+    std::remove(out.c_str());
+    const std::string failed = "Can not write output file objects.lst\n";
+    ASSERT_GE(console.size(), failed.size());
+    EXPECT_EQ(console.substr(console.size() - failed.size()), failed);
+    EXPECT_EQ(ReadBytes(dir.File("objects.lst")), "old list");
+    EXPECT_EQ(FolderNames(dir.path), before);
+}
+
 // Two -i runs at once on one list: both objects are in it.
 TEST_F(ModelLedgerWriting, TwoInsertingRunsAtOnceLoseNothing)
 {

@@ -21,10 +21,10 @@ struct SwatchRun {
     std::string output;
 };
 
-SwatchRun Swatch(const TempDir& dir, const std::string& args)
+SwatchRun Swatch(const TempDir& dir, const std::string& args, const std::string& shellPrefix = "")
 {
     std::string out = dir.path + "/../" + fs::path(dir.path).filename().string() + ".out";
-    std::string cmd = "cd '" + dir.path + "' && '" GF_BINARY_DIR "/bin/SwatchLedger' " + args;
+    std::string cmd = "cd '" + dir.path + "' && " + shellPrefix + "'" GF_BINARY_DIR "/bin/SwatchLedger' " + args;
     SwatchRun r{RunCommand(cmd, out), ReadBytes(out)};
     std::remove(out.c_str());
     return r;
@@ -60,6 +60,8 @@ TEST(SwatchLedgerWriting, OutputChecksAndWhereTheListGoes)
          "pal.lst"},
         {"the list through a link", "texture.lst -olink.lst", "Processing File c.pcx -- Palette Used #1\n", 0,
          "shared/pal.lst"},
+        {"a file size limit", "texture.lst -opal.lst",
+         "Processing File c.pcx -- Palette Used #1\nCan not write pal.lst!\n", 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +80,8 @@ TEST(SwatchLedgerWriting, OutputChecksAndWhereTheListGoes)
         for (const char* f : {"c.pcx", "texture.lst", "image.lst", "pal.lst", "shared/pal.lst"})
             bytes[f] = ReadBytes(dir.File(f));
 
-        SwatchRun r = Swatch(dir, c.args);
+        bool limited = std::string(c.what) == "a file size limit";
+        SwatchRun r = Swatch(dir, c.args, limited ? "ulimit -f 1 && " : "");
         EXPECT_EQ(r.output, kBanner + c.output);
         EXPECT_EQ(r.status, c.status);
         for (const auto& [f, b] : bytes)
