@@ -1,4 +1,5 @@
 #include "common/file_name.h"
+#include "common/pending_file.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -88,5 +89,7 @@ int OpenInputFile(const char* name)
         ::close(0);
         fd = moved;
     }
+    // A run never reads the file it is to replace.
+    RefuseOutputAsInput(fd);
     return fd;
 }

@@ -1,5 +1,6 @@
 #include "common/handle_file.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/file_name.h"
+#include "common/pending_file.h"
 
 HandleFile::~HandleFile()
 {
@@ -32,7 +34,12 @@ int32_t HandleFile::OpenWrite(const char* name, int32_t binary)
 {
     if (writeHandle != -1)
         return 0;
+    // A file size limit makes write() fail instead of ending the process with
+    // SIGXFSZ, so the tool reports the failed write and its old file stays.
+    ::signal(SIGXFSZ, SIG_IGN);
     writeHandle = ::open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+    writeUsed = 0;
+    writeFailed = false;
     if (writeHandle == 0) {
         int moved = ::fcntl(0, F_DUPFD, 3);
         ::close(0);
@@ -62,16 +69,20 @@ void HandleFile::DropReadBuffer()
     readPos = readEnd = 0;
 }
 
-void HandleFile::Close(int32_t which)
+int32_t HandleFile::Close(int32_t which)
 {
     int32_t& h = which ? writeHandle : readHandle;
+    bool failed = false;
+    if (which && h != -1)
+        failed = !FlushWrite();
     if (h != -1) {
-        ::close(h);
+        failed = ::close(h) != 0 || failed;
         h = -1;
     }
     if (!which)
         bufferStart = readPos = readEnd = 0;
     sameFile = false;
+    return failed ? -1 : 0;
 }
 
 static int32_t SeekHandle(int32_t h, int32_t offset, int32_t origin)
@@ -109,7 +120,12 @@ int32_t HandleFile::SeekRead(int32_t offset, int32_t origin)
     return pos > INT32_MAX ? -1 : int32_t(pos);
 }
 
-int32_t HandleFile::SeekWrite(int32_t offset, int32_t origin) { return SeekHandle(writeHandle, offset, origin); }
+int32_t HandleFile::SeekWrite(int32_t offset, int32_t origin)
+{
+    if (writeHandle != -1 && !FlushWrite())
+        return -1;
+    return SeekHandle(writeHandle, offset, origin);
+}
 
 int32_t HandleFile::Eof(int32_t which)
 {
@@ -119,6 +135,8 @@ int32_t HandleFile::Eof(int32_t which)
     // Bytes read ahead are bytes before the end.
     if (!which && readPos < readEnd)
         return 0;
+    if (which && !FlushWrite())
+        return -1;
     struct stat st;
     off_t pos = ::lseek(h, 0, SEEK_CUR);
     if (pos < 0 || ::fstat(h, &st) != 0)
@@ -138,26 +156,65 @@ static bool WriteAll(int h, const char* p, size_t n)
     return true;
 }
 
+bool HandleFile::FlushWrite()
+{
+    if (writeHandle == -1)
+        return false;
+    if (writeUsed > 0 && !writeFailed)
+        writeFailed = !WriteAll(writeHandle, writeBuffer.get(), size_t(writeUsed));
+    writeUsed = 0;
+    return !writeFailed;
+}
+
+// Bytes as they go to the file, through the buffer; blocks of the buffer's
+// size or more go out directly.
+bool HandleFile::Send(const char* p, size_t n)
+{
+    if (writeFailed)
+        return false;
+    if (n == 0)
+        return true;
+    if (writeUsed + n > size_t(kWriteBufferSize)) {
+        if (!FlushWrite())
+            return false;
+        if (n >= size_t(kWriteBufferSize))
+            return !(writeFailed = !WriteAll(writeHandle, p, n));
+    }
+    if (!writeBuffer)
+        writeBuffer = std::make_unique<char[]>(size_t(kWriteBufferSize));
+    std::memcpy(writeBuffer.get() + writeUsed, p, n);
+    writeUsed += int32_t(n);
+    return true;
+}
+
 int32_t HandleFile::Write(const void* buffer, int32_t length)
 {
     if (writeHandle == -1 || buffer == nullptr || length < 0)
         return -1;
-    if (sameFile)
-        DropReadBuffer();
     const char* p = static_cast<const char*>(buffer);
     size_t n = length == 0 ? std::strlen(p) : size_t(length);
-    if (!writeText)
-        return WriteAll(writeHandle, p, n) ? int32_t(n) : -1;
-    // Text mode: every "\n" goes out as CR LF. The result counts the bytes
-    // given, as the caller sees them.
-    std::string out;
-    out.reserve(n + n / 8);
-    for (size_t i = 0; i < n; i++) {
-        if (p[i] == '\n')
-            out.push_back('\r');
-        out.push_back(p[i]);
+    if (!writeText) {
+        if (!Send(p, n))
+            return -1;
+    } else {
+        // Text mode: every "\n" goes out as CR LF. The result counts the
+        // bytes given, as the caller sees them.
+        for (size_t start = 0, i = 0; i <= n; i++) {
+            if (i < n && p[i] != '\n')
+                continue;
+            if (!Send(p + start, i - start) || (i < n && !Send("\r\n", 2)))
+                return -1;
+            start = i + 1;
+        }
     }
-    return WriteAll(writeHandle, out.data(), out.size()) ? int32_t(n) : -1;
+    // A reader of the same file sees what was written: the bytes go out and
+    // the bytes read ahead are dropped.
+    if (sameFile) {
+        if (!FlushWrite())
+            return -1;
+        DropReadBuffer();
+    }
+    return int32_t(n);
 }
 
 // Up to n bytes from the read-ahead buffer and the read handle, as one

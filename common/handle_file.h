@@ -3,7 +3,10 @@
 //
 // Reads go through a read-ahead buffer so that a reader of many small values
 // costs few system calls; positions, end-of-file tests and every result are
-// those of one unbuffered read per value. Writes are not buffered.
+// those of one unbuffered read per value. Writes are gathered in a buffer and
+// go out in large blocks; the file holds every byte once the buffer is
+// flushed (Close, SeekWrite, Eof on the write handle, FlushWrite). A write
+// that fails there fails the next Write or the Close.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -20,7 +23,11 @@ public:
     int32_t OpenRead(const char* name);
     int32_t OpenWrite(const char* name, int32_t binary);
 
-    void Close(int32_t which);                  // which != 0: write handle
+    // which != 0: write handle. 0, or -1 when closing the write handle found a
+    // failed write: a buffered block that did not go out, or close() failing
+    // (a delayed write error of the file system).
+    int32_t Close(int32_t which);
+    bool FlushWrite();                          // false once a write failed
     int32_t SeekRead(int32_t offset, int32_t origin);
     int32_t SeekWrite(int32_t offset, int32_t origin);
     int32_t Eof(int32_t which);                 // 1 at end, 0 before, -1 on error
@@ -46,6 +53,7 @@ private:
     int32_t ReadBuffered(void* out, int32_t n, bool& failed);
     void DropReadBuffer();
     void NoteSameFile();
+    bool Send(const char* p, size_t n);
 
     bool writeText = false;   // write handle opened in text mode: "\n" -> CR LF
     bool shortRead = false;
@@ -59,4 +67,12 @@ private:
     // Both handles name one file: a write drops the bytes read ahead, so a
     // later read sees what was written.
     bool sameFile = false;
+
+    // Bytes written and not yet sent: writeBuffer[0, writeUsed). Once a send
+    // failed, every later write fails too, so that nothing after a lost block
+    // reaches the file as if the file were whole.
+    static constexpr int32_t kWriteBufferSize = 1 << 16;
+    std::unique_ptr<char[]> writeBuffer;
+    int32_t writeUsed = 0;
+    bool writeFailed = false;
 };

@@ -11,18 +11,63 @@
 //         Fatal("Can not write output file %s\n", name);
 //
 // A fatal error between Create and Commit may end the program with exit():
-// the temporary file is then removed too.
+// the temporary file is then removed too, and so it is when SIGTERM, SIGINT
+// or SIGHUP end the program.
+//
+// A target reached through symbolic links is replaced where the links lead:
+// the temporary file is made beside the file behind them and renamed over it,
+// so the links stay links and every name of the file sees the new content.
 #pragma once
 #include <cstdint>
 #include <string>
 
 class HandleFile;
 
-// Whether target may be replaced: an existing target must be a file, not a
-// folder, that may be written. With probeFolder, also whether a file can be
-// made beside it (one is created and removed at once): for a tool that checks
-// at the start and writes only at the end of a long run.
+// The file a name leads to: name itself unless it is a symbolic link, else
+// the path its links end at (which need not exist yet).
+std::string LinkTarget(const char* name);
+
+// Whether target may be replaced: a name at all, and an existing target must
+// be a regular file (not a folder, a device or a fifo) that may be written. With probeFolder, also whether
+// a file can be made beside it (one is created and removed at once): for a
+// tool that checks at the start and writes only at the end of a long run.
 bool CanReplace(const char* target, bool probeFolder = false);
+
+// A run must never replace a file it reads. Once a tool has named its output
+// here, every file opened for reading (HandleFile, StreamFile, the image
+// loader) is compared with it by device and inode, which also catches the
+// same file under another name or through links; reading it ends the run with
+// refusal, printed with the output's name as the user typed it (shown, one
+// %s; output when null), and status 1. A tool that reads its own old list
+// first names the output after that read.
+void ProtectOutput(const char* output, const char* refusal, const char* shown = nullptr);
+// Called by the readers with the descriptor just opened.
+void RefuseOutputAsInput(int fd);
+// For a tool that reads its old list before it names the output: whether
+// input (found ignoring case) and output are one file, by device and inode.
+bool SameFile(const char* input, const char* output);
+
+// An exclusive lock for a run that reads a list, changes it and replaces it,
+// held from before the read to after the rename: a second run on the same
+// list waits, then reads the list the first one wrote. No lock file is made:
+// the lock is on the list itself (on its folder while the list does not
+// exist), and after locking the name is checked to still name the locked
+// file, since a rename by the other run puts a new file under the name.
+class ListLock {
+public:
+    ListLock() = default;
+    ~ListLock();   // unlocks
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+    // Waits for the lock on the list name leads to. False when there is
+    // nothing that can be locked (a folder that cannot be opened); the run
+    // then goes on without the lock and finds the error where it reads.
+    bool Lock(const char* name);
+
+private:
+    int fd = -1;
+};
 
 // The mode the new file gets.
 enum class PendingMode {
@@ -73,7 +118,8 @@ private:
     void Track();
     void Untrack();
 
-    std::string target, temp;
+    std::string target, temp;   // target: where the links of the name lead
+    int signalSlot = -1;        // its copy of temp for the signal handler
     // Every pending file is on one list, walked when the program exits.
     PendingFile* next = nullptr;
 };

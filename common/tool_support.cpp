@@ -1,6 +1,7 @@
 #include "common/tool_support.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -51,4 +52,28 @@ int RunToolMain(int (*toolMain)(int, char**), int argc, char** argv, const char*
     } catch (...) {
         Fatal("%s", message);
     }
+}
+
+void BeginStdoutProduct() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int EndStdoutProduct(int status)
+{
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    failed = std::fclose(stdout) != 0 || failed;
+    if (!failed)
+        return status;
+    std::fputs("Can not write standard output\n", stderr);
+    return 1;
+}
+
+int ConsoleGet()
+{
+    int c = std::getchar();
+    if (c != '\r')
+        return c;
+    int after = std::getchar();
+    if (after == '\n')
+        return '\n';
+    std::ungetc(after, stdin);
+    return c;
 }

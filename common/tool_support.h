@@ -29,3 +29,16 @@ void CopyName(char* out, size_t size, const char* name);
 // never ends on an uncaught exception.
 int RunToolMain(int (*toolMain)(int, char**), int argc, char** argv,
                 const char* message = "\nCan not allocate memory\n");
+
+// For a tool whose product goes to standard output: a write there that fails
+// (a full disk, a file size limit, a closed pipe end) must not pass as a run
+// that gave its product. BeginStdoutProduct makes a file size limit fail the
+// write instead of killing the process; EndStdoutProduct sends what is
+// buffered and closes the stream, and gives status, or 1 after
+// "Can not write standard output\n" on standard error when a write failed.
+void BeginStdoutProduct();
+int EndStdoutProduct(int status);
+
+// One character typed on the console, as getchar gives it, except that a
+// line ending CR LF comes as "\n" alone, as on a console that sends LF.
+int ConsoleGet();

@@ -162,7 +162,9 @@ int32_t QivFile::SaveQiv(const char* fileName, ObjectData* header)
     if (!writeFailed &&
         (file.SeekWrite(0, 0) != 0 || file.Write(image, kObjectDataSize) != kObjectDataSize))
         writeFailed = true;
-    file.Close(1);
+    // A delayed write error shows only when the file is closed.
+    if (file.Close(1) != 0)
+        writeFailed = true;
     return writeFailed ? 1 : 0;
 }
 

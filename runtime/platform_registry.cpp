@@ -326,6 +326,26 @@ RegLine* FindValue(RegKey* key, const char* name)
     return nullptr;
 }
 
+// The file behind a registry path given as a symbolic link (a managed file
+// shared by several installations): the links are followed, relative ones
+// from the folder holding them, so the new file replaces the target and the
+// link stays.
+std::string RegistryFileBehind(const std::string& path)
+{
+    std::string file = path;
+    struct stat st;
+    for (int hops = 0; hops < 40 && lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode); hops++) {
+        char link[4096];
+        ssize_t n = readlink(file.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            break;
+        std::string to(link, static_cast<size_t>(n));
+        size_t slash = file.rfind('/');
+        file = to[0] != '/' && slash != std::string::npos ? file.substr(0, slash + 1) + to : to;
+    }
+    return file;
+}
+
 // Writes the whole file anew: a temporary file beside it, then a rename.
 int32_t WriteRegistryFile(RegKey* key)
 {
@@ -340,14 +360,15 @@ int32_t WriteRegistryFile(RegKey* key)
         }
         text += body + key->newline;
     }
-    std::string tmp = key->path + ".XXXXXX";
+    std::string target = RegistryFileBehind(key->path);
+    std::string tmp = target + ".XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0)
         return kRegAccessDenied;
     struct stat st;
-    if (stat(key->path.c_str(), &st) == 0)
+    if (stat(target.c_str(), &st) == 0)
         fchmod(fd, st.st_mode & 07777);
     size_t done = 0;
     while (done < text.size()) {
@@ -360,7 +381,7 @@ int32_t WriteRegistryFile(RegKey* key)
     }
     bool ok = done == text.size() && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(name.data(), key->path.c_str()) != 0) {
+    if (!ok || rename(name.data(), target.c_str()) != 0) {
         unlink(name.data());
         return kRegAccessDenied;
     }

@@ -192,9 +192,9 @@ TEST(ObjectList, IndexFollowsInsertsAtBothEndsEqualIdsAndTakes)
         for (int32_t id : ids) {
             auto first = std::find_if(model.begin(), model.end(), [&](auto& m) { return m.first == id; });
             ObjectRecord* found = FindObject(list, id);
-            if (first == model.end())
+            if (first == model.end()) {
                 EXPECT_EQ(found, nullptr) << id << " at step " << step;
-            else {
+            } else {
                 EXPECT_NE(found, nullptr) << id << " at step " << step;
                 if (found)
                     EXPECT_EQ(found->dofCount, first->second) << id << " at step " << step;

@@ -563,4 +563,21 @@ inline std::string TextureList(int32_t count, const std::vector<std::pair<int, s
     return end ? s + LE32(0xFFFFFFFF) : s;
 }
 
+// ---- Palette list: what SwatchLedger writes ----
+
+// The palette list a run should leave: red, green, blue and 255 per entry.
+inline std::string PaletteList(const std::vector<int32_t>& numbers, const std::vector<Table>& palettes)
+{
+    std::string s = LE32(uint32_t(numbers.size()));
+    for (int32_t n : numbers)
+        s += LE32(uint32_t(n));
+    s += LE32(uint32_t(palettes.size()));
+    for (const Table& t : palettes) {
+        std::string p = Palette768(t);
+        for (int e = 0; e < 256; e++)
+            s += p.substr(size_t(e) * 3, 3) + '\xff';
+    }
+    return s;
+}
+
 }  // namespace img

@@ -31,21 +31,6 @@ ToolRun Swatch(const TempDir& dir, const std::string& args, const std::string& s
     return r;
 }
 
-// The palette list a run should leave: red, green, blue and 255 per entry.
-std::string PaletteList(const std::vector<int32_t>& numbers, const std::vector<Table>& palettes)
-{
-    std::string s = LE32(uint32_t(numbers.size()));
-    for (int32_t n : numbers)
-        s += LE32(uint32_t(n));
-    s += LE32(uint32_t(palettes.size()));
-    for (const Table& t : palettes) {
-        std::string p = Palette768(t);
-        for (int e = 0; e < 256; e++)
-            s += p.substr(size_t(e) * 3, 3) + '\xff';
-    }
-    return s;
-}
-
 const Table kA = Colors(16, 1), kB = Colors(256, 2), kC = Colors(100, 3);
 
 std::string GifA() { return SimpleGif(8, 8, kA, Pattern(8, 8, 16), 4); }

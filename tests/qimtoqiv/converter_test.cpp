@@ -404,3 +404,54 @@ TEST(QIMtoQIV, SampleObject)
 }
 
 }  // namespace
+
+// The QIV file is never one of the files the conversion reads (the QIM file,
+// the color or texture list, under any name), and a file size limit fails
+// the write instead of killing the run; an output reached through a link is
+// written at its target.
+TEST(QIMtoQIV, OutputsThatAreInputsLimitsAndLinks)
+{
+    const std::string refused = "Can not create QIV file: it is the input file\n";
+    struct Case {
+        const char* what;
+        std::string arguments, before, output;
+        int status;
+    };
+    const Case cases[] = {
+        {"the QIM file through a link", "same", "", Converting("same.QIM", "same.QIV") + refused, 1},
+        {"the color list", "tank -olist -clist.QIV", "", Converting("tank.QIM", "list.QIV") + refused, 1},
+        {"a file size limit, the signal not ignored", "tank", "ulimit -f 4; ",
+         Converting("tank.QIM", "tank.QIV") + "Can not create QIV file\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConverterFolder folder;
+        folder.Write("tank.QIM", TrianglesQim(40));
+        folder.Write("color.lst", ColorList({kRed}));
+        folder.Write("list.QIV", ColorList({kRed}));
+        folder.Write("tank.QIV", "earlier");
+        std::filesystem::create_symlink("tank.QIM", folder.Path("same.QIM"));
+        std::filesystem::create_symlink("tank.QIM", folder.Path("same.QIV"));
+        std::vector<std::string> before = folder.Names();
+        ConverterRun run = folder.Run(c.arguments, c.before);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(folder.Read("tank.QIM"), TrianglesQim(40));
+        EXPECT_EQ(folder.Read("list.QIV"), ColorList({kRed}));
+        EXPECT_EQ(folder.Read("tank.QIV"), "earlier");
+        EXPECT_EQ(folder.Names(), before);
+    }
+
+    ConverterFolder folder;
+    folder.Write("tank.QIM", TrianglesQim(40));
+    folder.Write("color.lst", ColorList({kRed}));
+    folder.Write("out/tank.QIV", "earlier");
+    std::filesystem::create_symlink("out/tank.QIV", folder.Path("tank.QIV"));
+    ConverterRun run = folder.Run("tank");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("tank.QIV")));
+    LoadedQiv qiv(folder.Path("out/tank.QIV"));
+    ASSERT_NE(qiv.object, nullptr);
+    EXPECT_EQ(qiv.Polygons().size(), 40u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("out")), {}), 1);
+}

@@ -126,6 +126,25 @@ TEST_F(ZelRegistry, OtherKeysCommentsAndLineEndsSurviveEveryWrite)
               "\"ZELGlideDll\"=\"not this one\"\r\n");
 }
 
+// A managed registry file that the configured name links to stays in use: it
+// gets the new text, the link stays a link, and nothing is left beside either.
+TEST_F(ZelRegistry, ALinkedFileIsWrittenThroughTheLink)
+{
+    std::filesystem::create_directories(dir.File("managed"));
+    dir.Write("managed/zel.reg", SettingsFile({}));
+    std::filesystem::create_symlink("managed/zel.reg", registry);
+    Load();
+    std::string want = SettingsFile({"\"ZELGlideDll\"=\"glide2x.dll\"", "\"ZELAllD3DDevices\"=\"FALSE\""});
+    EXPECT_EQ(ReadBytes(dir.File("managed/zel.reg")), want);
+    EXPECT_TRUE(std::filesystem::is_symlink(registry));
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("managed")))
+        entries += e.path().filename() == "zel.reg" ? 1 : 100;
+    EXPECT_EQ(entries, 1u);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find("registry.reg."), std::string::npos) << e.path();
+}
+
 TEST_F(ZelRegistry, KeyWithoutFullAccessIsNotWritten)
 {
     Settings({});

@@ -1,5 +1,6 @@
 // A scratch folder for one test, removed with everything in it afterwards.
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,16 @@ public:
     }
     std::string path;
 };
+
+// The names in a folder, sorted: what a run left there.
+inline std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string ReadBytes(const std::string& file)
 {

@@ -86,12 +86,13 @@ bool ReadOldList(const char* name)
 // The new list is written to a temporary file beside the old one and renamed
 // over it only when every byte is on disk, so a failure, a crash or a full
 // disk leaves the old list as it was. It keeps the old list's mode. Empties
-// the registry.
-bool WriteList(const char* name)
+// the registry. file is the list as it was found (name as typed, for the
+// message).
+bool WriteList(const std::string& file, const char* name)
 {
     PendingFile pending;
     HandleFile out;
-    bool written = pending.Create(name) && pending.Open(out, 1) && WriteColorRegistry(out) == 0;
+    bool written = pending.Create(file.c_str()) && pending.Open(out, 1) && WriteColorRegistry(out) == 0;
     written = pending.Commit(out, written);
     EmptyColorRegistry();
     if (!written)
@@ -189,20 +190,29 @@ int ColorRegistrarMain(int argc, char** argv)
         CopyName(qimName, sizeof qimName, derived.c_str());
     }
 
+    // The list is replaced under the name it is read from (found in its
+    // folder ignoring case), and no other run may change it in between.
+    std::string listFile = ResolveReadName(listName);
+    ListLock lock;
+    lock.Lock(listFile.c_str());
+    const char refusal[] = "Can not open color output file %s: it is the input file\n";
+    if (argc > 2 && SameFile(qimName, listFile.c_str()))
+        Fatal(refusal, listName);
     EmptyColorRegistry();
     if (!ReadOldList(listName))
         return 1;
     // The early check that the list can be written: an existing list must be
     // a writable file, and a file must be creatable beside it, where the new
     // list is made at the end.
-    if (!CanReplace(listName, true)) {
+    if (!CanReplace(listFile.c_str(), true)) {
         std::printf("Can not open color output file %s\n", listName);
         EmptyColorRegistry();
         return 1;
     }
+    ProtectOutput(listFile.c_str(), refusal, listName);
     if (argc > 2)
         RegisterFile(qimName);
     else
         RegisterFolder();
-    return WriteList(listName) ? 0 : 1;
+    return WriteList(listFile, listName) ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "common/file_name.h"
 #include "common/handle_file.h"
@@ -73,15 +72,15 @@ int ColorStripperMain(int argc, char** argv)
     MakeFltName(argv[1], input);
     MakeFltName(argv[2], output);
 
+    // Writing over the file being read would truncate it before its first
+    // record is copied: the model would be lost. An output that may not be
+    // written is refused before anything is read.
+    ProtectOutput(output, "Can not open output file %s: it is the input file\n");
     HandleFile file;
     if (!file.OpenRead(input))
         Fatal("Can not open input file %s\n", input);
-    // Writing over the file being read would truncate it before its first
-    // record is copied: the model would be lost.
-    struct stat inStat, outStat;
-    if (::fstat(file.readHandle, &inStat) == 0 && ::stat(output, &outStat) == 0 && inStat.st_dev == outStat.st_dev &&
-        inStat.st_ino == outStat.st_ino)
-        Fatal("Can not open output file %s: it is the input file\n", output);
+    if (!CanReplace(output))
+        Fatal("Can not open output file %s\n", output);
     // The copy is written under a temporary name beside the output and
     // renamed into place once it is complete, so a failed run leaves no
     // half-written model under the output's name. It gets the mode a new

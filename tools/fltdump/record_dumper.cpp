@@ -178,14 +178,15 @@ int RecordDumperMain(int argc, char** argv)
     // The dump is many times the model's size: one large buffer for it.
     static char outBuffer[1 << 20];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    BeginStdoutProduct();
 
     std::printf("RecordHex v1.0 by Dravik\n\n");
     if (argc < 2) {
         PrintLines(kUsage);
         return 1;
     }
-    char name[kFileNameSize];
-    CopyName(name, sizeof name, argv[1]);
+    // The name is opened as given, whatever its length.
+    const char* name = argv[1];
     RawFile file;
     if (!file.Open(name)) {
         std::printf("Can not open input file %s\n", name);
@@ -220,5 +221,5 @@ int RecordDumperMain(int argc, char** argv)
         return 1;
     }
     file.Close();
-    return 0;
+    return EndStdoutProduct(0);
 }

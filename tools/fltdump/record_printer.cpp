@@ -143,9 +143,9 @@ std::string ReadWord()
 {
     std::string word;
     int c;
-    while ((c = std::getchar()) != EOF && std::isspace(c))
+    while ((c = ConsoleGet()) != EOF && std::isspace(c))
         ;
-    for (; c != EOF && !std::isspace(c); c = std::getchar())
+    for (; c != EOF && !std::isspace(c); c = ConsoleGet())
         word.push_back(char(c));
     return word;
 }
@@ -281,6 +281,7 @@ void PrintRecord(const FltRecord* r)
 
 int RecordPrinterMain(int argc, char** argv)
 {
+    BeginStdoutProduct();
     std::printf("\nRecordView v1.0 by Dravik\n\n");
     char name[kFileNameSize];
     if (argc > 1) {
@@ -303,5 +304,5 @@ int RecordPrinterMain(int argc, char** argv)
         PrintRecord(record);
         FreeFltRecord(record);
     }
-    return 0;
+    return EndStdoutProduct(0);
 }

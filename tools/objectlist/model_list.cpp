@@ -74,7 +74,7 @@ void ReadListDescription(char description[kDescriptionSize], StreamFile& modelLi
 
 void ReadConsoleDescription(char description[kDescriptionSize])
 {
-    auto next = [] { return std::getchar(); };
+    auto next = [] { return ConsoleGet(); };
     int c = SkipBlanks(next);
     // Nothing after the ID on its line: the description is the next line.
     if (c == '\n')

@@ -241,7 +241,7 @@ int32_t WriteObjectList(HandleFile& file, int32_t idLimit, ObjectList& list)
     std::string bytes;
     AppendLE32(bytes, uint32_t(idLimit));
     ok = WriteBytes(file, bytes) && ok;
-    // One write per record: the handle does not buffer.
+    // The handle gathers the records into large writes.
     while (ObjectRecord* r = TakeFirstObject(list)) {
         bytes.clear();
         AppendRecord(bytes, r);
@@ -251,5 +251,7 @@ int32_t WriteObjectList(HandleFile& file, int32_t idLimit, ObjectList& list)
     bytes.clear();
     AppendLE32(bytes, uint32_t(kObjectListEnd));
     ok = WriteBytes(file, bytes) && ok;
+    // A buffered block that does not go out is a failed write too.
+    ok = file.FlushWrite() && ok;
     return ok ? 0 : 1;
 }

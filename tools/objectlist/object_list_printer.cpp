@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/tool_support.h"
 #include "tools/objectlist/object_list.h"
 
 namespace {
@@ -38,6 +39,7 @@ void PrintObjectList(ObjectList& list)
 
 int ObjectListPrinterMain(int argc, char** argv)
 {
+    BeginStdoutProduct();
     std::printf("\nLedger Show v1.0 by Dravik\n\n");
     if (argc < 2) {
         std::printf("Usage: LedgerShow objectlist\n");
@@ -47,12 +49,12 @@ int ObjectListPrinterMain(int argc, char** argv)
     int32_t idLimit = 0;
     int32_t loaded = LoadObjectList(argv[1], list, idLimit);
     if (loaded == kListNotOpened)
-        return 0;
+        return EndStdoutProduct(0);
     // A damaged list is not shown in part: nothing has been printed yet.
     if (loaded == kListDamaged) {
         FreeObjectList(list);
         return 1;
     }
     PrintObjectList(list);
-    return 0;
+    return EndStdoutProduct(0);
 }

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "common/file_name.h"
 #include "common/handle_file.h"
 #include "common/pending_file.h"
 #include "common/stream_file.h"
@@ -51,17 +53,16 @@ int32_t AddOne(int32_t v, int32_t step) { return int32_t(uint32_t(v) + uint32_t(
 
 // The new list is written beside the old one under a temporary name and
 // renamed over it only once it is complete: a failed model, a crash or a full
-// disk leave the old list as it was.
-//
-// Whether the list can be written: an existing list must be writable and its
-// folder must take the new file. The new file gets the old one's mode.
-bool OpenPendingList(PendingFile& pending, HandleFile& out, const char* name)
+// disk leave the old list as it was. The file is made only here, when the
+// list is written, so a run that stops before (at a console prompt, on a
+// failed model) leaves nothing beside the list. The new file gets the old
+// one's mode.
+void CommitList(const std::string& file, const char* name, int32_t idLimit)
 {
-    return CanReplace(name) && pending.Create(name) && pending.Open(out, 1);
-}
-
-void CommitList(PendingFile& pending, HandleFile& out, const char* name, int32_t idLimit)
-{
+    PendingFile pending;
+    HandleFile out;
+    if (!pending.Create(file.c_str()) || !pending.Open(out, 1))
+        Fatal("Can not open output file %s\n", name);
     bool written = WriteObjectList(out, idLimit, RegisteredObjects) == 0;
     if (!pending.Commit(out, written))
         Fatal("Can not write output file %s\n", name);
@@ -75,28 +76,40 @@ int32_t ReadConsoleObjectID()
     std::fflush(stdout);
     int c;
     do
-        c = std::getchar();
+        c = ConsoleGet();
     while (c != EOF && std::isspace(c));
     if (c == EOF)
         Fatal("\nNo Object ID was entered!\n");
     std::string text;
     if (c == '+' || c == '-') {
         text.push_back(char(c));
-        c = std::getchar();
+        c = ConsoleGet();
     }
     while (c != EOF && std::isdigit(c)) {
         text.push_back(char(c));
-        c = std::getchar();
+        c = ConsoleGet();
     }
     if (text.empty() || !std::isdigit((unsigned char)text.back())) {
         while (c != EOF && !std::isspace(c) && text.size() < kFileNameSize - 1) {
             text.push_back(char(c));
-            c = std::getchar();
+            c = ConsoleGet();
         }
         Fatal("\nObject ID %s is not a number!\n", text.c_str());
     }
     std::ungetc(c, stdin);
     return int32_t(uint32_t(uint64_t(std::strtoll(text.c_str(), nullptr, 10))));
+}
+
+// The file the run reads first, known before anything is read: the model
+// list, or with -s the model's OpenFlight file.
+std::string FirstInput(const Options& o)
+{
+    if (!o.singleModel)
+        return o.input;
+    std::string flt(std::strlen(o.input) + 5, '\0');
+    ReplaceExtension(o.input, "FLT", flt.data());
+    flt.resize(std::strlen(flt.c_str()));
+    return flt;
 }
 
 // -1 is the list's end mark: an object under it would hide every object
@@ -122,6 +135,16 @@ int ObjectRegistrarMain(int argc, char** argv)
     ReadOptions(argc, argv, o);
 
     highestID = 0;
+    // A list read and replaced is replaced under the name it was read from
+    // (found in its folder ignoring case), and no other run may change it
+    // in between.
+    std::string listFile = o.insert ? ResolveReadName(o.listName) : std::string(o.listName);
+    ListLock lock;
+    if (o.insert)
+        lock.Lock(listFile.c_str());
+    const char refusal[] = "Can not open output file %s: it is the input file\n";
+    if (SameFile(FirstInput(o).c_str(), listFile.c_str()))
+        Fatal(refusal, o.listName);
     if (o.insert) {
         int32_t idLimit = 0;
         int32_t loaded = LoadObjectList(o.listName, RegisteredObjects, idLimit);
@@ -135,10 +158,11 @@ int ObjectRegistrarMain(int argc, char** argv)
         }
     }
 
-    PendingFile pending;
-    HandleFile out;
-    if (!OpenPendingList(pending, out, o.listName))
+    // Whether the list can be written: an existing list must be writable and
+    // its folder must take the new file. No file the run reads may be it.
+    if (!CanReplace(listFile.c_str(), true))
         Fatal("Can not open output file %s\n", o.listName);
+    ProtectOutput(listFile.c_str(), refusal, o.listName);
 
     char description[kDescriptionSize];
     if (o.singleModel) {
@@ -160,7 +184,7 @@ int ObjectRegistrarMain(int argc, char** argv)
         modelList.Close(0);
     }
 
-    CommitList(pending, out, o.listName, AddOne(highestID, 1));
+    CommitList(listFile, o.listName, AddOne(highestID, 1));
     std::printf("Done\n");
     return 0;
 }

@@ -179,14 +179,15 @@ private:
 // over it only when it is complete, so a failed run, a crash or a full disk
 // leaves the old list as it was. It keeps the old list's mode. A list of
 // more than 2 GB could not be read back (its reader counts in 32 bits), so
-// it is refused before anything is made.
-void WriteList(const char* name, int32_t n)
+// it is refused before anything is made. listFile is the list as it was
+// found, name as typed (for the messages).
+void WriteList(const std::string& listFile, const char* name, int32_t n)
 {
     int64_t size = 8 + 4 * int64_t(n) + int64_t(sizeof(Palette)) * PaletteCount;
     if (size > INT32_MAX)
         Fatal("Can not open %s!\n", name);
     PendingFile pending;
-    if (!pending.Create(name))
+    if (!pending.Create(listFile.c_str()))
         Fatal("Can not open %s!\n", name);
     HandleFile file;
     bool written = pending.Open(file, 1);
@@ -340,7 +341,19 @@ int PaletteRegistrarMain(int argc, char** argv)
     CopyName(prefix, sizeof prefix, d ? d : "");
     bool single = FindOption(argc, argv, 2, 's', true) != nullptr;
 
+    // The list is read, changed and replaced under the name it was read from
+    // (found in its folder ignoring case), and no other run may change it in
+    // between. Whether it can be replaced is known before anything is read.
+    std::string outFile = ResolveReadName(output);
+    ListLock lock;
+    lock.Lock(outFile.c_str());
+    if (!CanReplace(outFile.c_str(), true))
+        Fatal("Can not open %s!\n", output);
+    const char refusal[] = "Can not open %s: it is the input file!\n";
+    if (SameFile(input, outFile.c_str()))
+        Fatal(refusal, output);
     ReadOldList(output);
+    ProtectOutput(outFile.c_str(), refusal, output);
 
     HandleFile file;
     if (file.OpenRead(input) == 0)
@@ -352,7 +365,7 @@ int PaletteRegistrarMain(int argc, char** argv)
         RegisterTextureList(file, input, prefix);
     file.Close(0);
 
-    WriteList(output, PaletteHandleCount);
+    WriteList(outFile, output, PaletteHandleCount);
 
     std::free(PaletteHandle);
     PaletteHandle = nullptr;

@@ -230,6 +230,8 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     ReadOptions(run, argc, argv);
     SetPolygonChoice(run.prefix, run.nameFile[0] != '\0');
 
+    // Neither the name file nor the model may be the output.
+    ProtectOutput(run.outputName, "Can not open output file %s: it is the input file\n");
     polygonNames.Load(run.nameFile);
 
     static HandleFile file;

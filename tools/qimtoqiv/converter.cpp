@@ -140,6 +140,8 @@ int ConverterMain(int argc, char** argv)
     ConverterNames names;
     TakeNames(argc, argv, names);
     std::printf("Converting file %s to %s\n", names.input, names.output);
+    // No file the conversion reads may be the output it replaces.
+    ProtectOutput(names.output, "Can not create QIV file: it is the input file\n");
 
     // A missing or damaged texture list only leaves the object without
     // textures.
