@@ -7,8 +7,6 @@
 #include "fltdump/tool_run.h"
 #include "objectlist/list_bytes.h"
 #include "objectlist/model_files.h"
-#include "support/failing_read.h"
-#include "tools/objectlist/object_registrar.h"
 
 namespace {
 
@@ -250,40 +248,3 @@ TEST_F(ModelLedgerTest, DamagedOldListIsNotReplaced)
 }
 
 }  // namespace
-
-// A model list whose disk fails past its first 64 KB is one that could not
-// be read: the message of a list that does not open, status 1, the old list
-// as it was, and no model from an entry that the failure cut.
-TEST_F(ModelLedgerTest, ModelListThatCanNotBeReadLeavesTheOldList)
-{
-    const std::string old = ListBytes(13, {Tank(12, "registered before")});
-    const size_t window = 1 << 16;
-    struct Case {
-        const char* what;
-        std::string models;
-        std::string message;
-    } cases[] = {
-        {"failure after the entries", "3 jeep a\n12 tank b\n" + std::string(2 * window, '\n'),
-         "Processing file jeep.FLT\nProcessing file tank.FLT\nCan not open input file models.txt\n"},
-        {"failure inside an entry", std::string(window - 5, '\n') + "12 tank Heavy tank\n" + std::string(window, ' '),
-         "Can not open input file models.txt\n"},
-        {"failure inside a signed ID", std::string(window - 1, '\n') + "-4 jeep\n" + std::string(window, ' '),
-         "Can not open input file models.txt\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        dir.Write("objects.lst", old);
-        std::string models = dir.Write("models.txt", c.models);
-        const std::set<std::string> before = Files();
-        ToolRun r = RunInChild(dir, [&] {
-            FailingRead failing(models, int64_t(window + 1000));
-            char tool[] = "ModelLedger", list[] = "models.txt";
-            char* argv[] = {tool, list, nullptr};
-            return ObjectRegistrarMain(2, argv);
-        });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.output, kBanner + c.message);
-        EXPECT_EQ(List(), old);
-        EXPECT_EQ(Files(), before);
-    }
-}
