@@ -69,7 +69,10 @@ void ScriptCompiler::Fail(const char* message)
 {
     if (errorFlag)
         return;
-    PrintMessage(message);
+    // After a read error the script is one that could not be read, which,
+    // like one that does not open, fails without a message.
+    if (!scriptFile.ReadFailed())
+        PrintMessage(message);
     errorFlag = 1;
 }
 
@@ -152,7 +155,7 @@ int32_t ScriptCompiler::CompileScript(const char* fileName)
     Emit(OpEnd, 0);
     scriptFile.Close(0);
 
-    if (errorFlag)
+    if (errorFlag || scriptFile.ReadFailed())
         return 0;
     ResolveJumps();
     return 1;

@@ -11,6 +11,8 @@
 
 #include "common/file_name.h"
 
+ssize_t (*StreamFileReadAt)(int fd, void* buffer, size_t count, off_t offset) = ::pread;
+
 StreamFile::~StreamFile()
 {
     Close(0);
@@ -39,10 +41,11 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
     windowStart = windowLength = 0;
     pos = 0;
     atEnd = false;
+    readFailed = false;
     text = binary == 0;
-    // A file whose first bytes cannot be read is one that does not open, not
-    // an empty one.
-    if (size > 0 && !Load(0)) {
+    // A file whose first window cannot be read is one that does not open, not
+    // an empty or a shorter one.
+    if (size > 0 && (!Load(0) || readFailed)) {
         Close(0);
         return nullptr;
     }
@@ -65,21 +68,27 @@ int32_t StreamFile::Close(int32_t which)
 }
 
 // Fills the window with the bytes around at (a few before it, for Unget) and
-// answers whether at is in it. A read error ends what can be read there.
+// answers whether at is in it. After a read error nothing more is read: the
+// window is emptied, and every read from then on meets the end.
 bool StreamFile::Load(int64_t at)
 {
-    if (input == nullptr || at < 0 || at >= size)
+    if (input == nullptr || readFailed || at < 0 || at >= size)
         return false;
     constexpr int64_t kBehind = 64;
     windowStart = at - (at < kBehind ? at : kBehind);
     windowLength = 0;
     int fd = ::fileno(input);
     while (windowLength < kWindowSize) {
-        ssize_t n = ::pread(fd, window.get() + windowLength, size_t(kWindowSize - windowLength),
-                            off_t(windowStart + windowLength));
+        ssize_t n = StreamFileReadAt(fd, window.get() + windowLength, size_t(kWindowSize - windowLength),
+                                     off_t(windowStart + windowLength));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            readFailed = true;
+            windowLength = 0;
+            return false;
+        }
+        if (n == 0)
             break;
         windowLength += n;
     }

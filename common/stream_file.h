@@ -1,11 +1,17 @@
 // StreamFile: a buffered input stream with line and formatted reads.
 // Text mode ("r") reads CR LF as "\n"; Tell and Seek always work in bytes.
 // The file is read through a window of fixed size, so memory does not grow
-// with the file; only a regular file opens (see OpenInputFile).
+// with the file; only a regular file opens (see OpenInputFile). A read
+// error is never taken for the end of the file: ReadFailed tells it apart.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <sys/types.h>
+
+// The positional read that fills every StreamFile's window: pread. A test puts
+// a read that fails in its place, to show what a failing disk does to a reader.
+extern ssize_t (*StreamFileReadAt)(int fd, void* buffer, size_t count, off_t offset);
 
 class StreamFile {
 public:
@@ -17,6 +23,11 @@ public:
     FILE* Open(const char* name, int32_t binary);
     int32_t Close(int32_t which);          // which 0: input stream; else second stream
     int32_t Eof();                         // non-zero once a read went past the end
+    // True once a read of the file failed (EIO, say). From then on every read
+    // gives the end of the file, so a reader winds down as at its end; whoever
+    // finishes with the stream asks this and treats the file as one that could
+    // not be read, not as a shorter one. Stays until the next Open.
+    bool ReadFailed() const { return readFailed; }
     char* GetLine(char* buffer, int32_t size);
 
     // One formatted read with one target. Supported conversions: "%s" and
@@ -54,4 +65,5 @@ private:
     int64_t pos = 0;
     bool text = false;
     bool atEnd = false;
+    bool readFailed = false;
 };

@@ -49,7 +49,10 @@ SearchStep ReadSearchStep(StreamFile& stream, char candidate[QimTokenSize])
 int32_t ReportMissing(StreamFile& stream, const char* name, int32_t start)
 {
     std::string text = std::string("Unexpected end of file! Can not find '") + name + "'!";
-    PrintMessage(text.c_str());
+    // After a read error the end was never reached: the file's reader reports
+    // one that could not be read.
+    if (!stream.ReadFailed())
+        PrintMessage(text.c_str());
     if (start >= 0)
         stream.Seek(start, 0);
     return -1;

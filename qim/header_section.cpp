@@ -99,6 +99,13 @@ struct SideFileKind {
     bool withColor;
 };
 
+// A side file that does not open, or could not be read to its end.
+int32_t SideFileUnreadable(const SideFileKind& kind)
+{
+    PrintMessage((std::string("Can not open ") + kind.title + " file!").c_str());
+    return 1;
+}
+
 // Both side files are read in two passes: one to count the records, one to
 // fill an array of that size. A file that ends before its -1 (or inside a
 // record), or holds a name longer than the record's field, may have lost
@@ -111,15 +118,15 @@ int32_t ReadSideFile(const char* fileName, const SideFileKind& kind, Record*& re
     records = nullptr;
     count = 0;
     StreamFile file;
-    if (file.Open(fileName, 0) == nullptr) {
-        PrintMessage((std::string("Can not open ") + kind.title + " file!").c_str());
-        return 1;
-    }
+    if (file.Open(fileName, 0) == nullptr)
+        return SideFileUnreadable(kind);
     SideRecord record;
     SideRead got;
     int32_t found = 0;
     while ((got = NextSideRecord(file, kind.withColor, record)) == SideRecordRead && found < INT32_MAX)
         found++;
+    if (file.ReadFailed())
+        return SideFileUnreadable(kind);
     if (got != SideEnd) {
         if (got == SideNameTooLong)
             PrintMessage((std::string(kind.title) + " file holds a name longer than 255 characters!").c_str());
@@ -143,6 +150,11 @@ int32_t ReadSideFile(const char* fileName, const SideFileKind& kind, Record*& re
         for (int32_t i = 0; i < kSideNameSize && record.name[i] != '\0'; i++)
             r.name[i] = char(std::toupper((unsigned char)record.name[i]));
         store(r, record);
+    }
+    if (file.ReadFailed()) {
+        std::free(records);
+        records = nullptr;
+        return SideFileUnreadable(kind);
     }
     count = filled;
     return 0;

@@ -13,10 +13,12 @@ void ClearQimTextError() { QimTextError = 0; }
 
 namespace {
 
-// The first stop of a read is reported; later ones only end their lists.
-void StopReading(int32_t reason)
+// The first stop of a read is reported; later ones only end their lists. A
+// stop at a read error is not: the file is then one that could not be read,
+// which its reader reports as a file that does not open.
+void StopReading(int32_t reason, const StreamFile& stream)
 {
-    if (QimTextError == 0) {
+    if (QimTextError == 0 && !stream.ReadFailed()) {
         if (reason == QimEndInList)
             PrintMessage("Unexpected end of file inside a list!");
         else
@@ -58,11 +60,11 @@ int32_t ReadToken(StreamFile& stream, char token[QimTokenSize])
     }
     bool cut;
     if (ScanToken(stream, token, &cut) == 0) {
-        StopReading(QimEndInList);
+        StopReading(QimEndInList, stream);
         return 0;
     }
     if (cut) {
-        StopReading(QimTokenTooLong);
+        StopReading(QimTokenTooLong, stream);
         token[0] = '\0';
         return 0;
     }
@@ -87,7 +89,7 @@ int32_t ReadNumber(StreamFile& stream, const char* format, void* value)
         return -1;
     int32_t r = stream.Scan(format, value);
     if (r < 0)
-        StopReading(QimEndInList);
+        StopReading(QimEndInList, stream);
     return r < 0 ? -1 : r;
 }
 

@@ -95,6 +95,10 @@ const char* ReadStages(QimObject& o, int32_t textureFlag)
     // renumbered for the vertex list.
     if (BeadErrorFlag != 0 || QimTextError != 0 || o.polygonsLeftOut != 0)
         return "Problem reading data file!";
+    // Nothing reads the file after the bead tree. One that could not be read
+    // to its end fails even where what was read went through.
+    if (o.qimText.ReadFailed())
+        return "";
 
     o.bspError = 0;
     BuildBspNodes(&header->beadRoot, o.bspError);
@@ -204,7 +208,10 @@ ObjectData* QimObject::ReadQim(const char* fileName, ColorEntry* table, int32_t 
         Finish();
         qimText.Close(0);
         FreeSideRecords();
-        PrintMessage(failure);
+        // A file that could not be read is one that does not open: the read
+        // gives null without a message.
+        if (!qimText.ReadFailed())
+            PrintMessage(failure);
         return nullptr;
     }
     // Nothing reads the polygon table any more.

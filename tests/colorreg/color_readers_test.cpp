@@ -7,6 +7,7 @@
 
 #include "qim/bead.h"
 #include "qim_fixture.h"
+#include "support/failing_read.h"
 
 using namespace colorreg;
 
@@ -446,3 +447,45 @@ TEST(ColorReaders, TreesThatWouldTakeForEverEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A QIM file or its patch file on a disk that fails past the file's first
+// 64 KB: the file is one that could not be read. A QIM file is then passed
+// over without a message, as one that does not open; a patch file gives the
+// message of one that does not open. Without the failure each reads whole.
+TEST(ColorReaders, FilesThatCanNotBeReadToTheirEnd)
+{
+    TempDir dir;
+    const std::string pad(100000, ' ');
+    const std::string patch = dir.File("patch.txt");
+    const std::string top = "Bead A Chil 0 ZZZZ";
+    const Sections beads = {{"A", Poly(1)}};
+    const std::string redVertex = "VertexNum 0 Colo 1 0 0 1 ZZZZ";
+    struct FailureCase {
+        const char* what;
+        std::string qim;
+        std::string patchText;   // "": the QIM file fails
+        std::vector<uint32_t> colors;   // read whole
+        std::string output;             // with the failure
+    } cases[] = {
+        {"QIM file", Object(top, {{"A", Poly(1)}, {"PAD", pad}}, redVertex), "", {0xFF0000FF, P(1)}, ""},
+        {"patch file", Object(top, beads, redVertex, "Vert V Bead TOP Patc " + patch), "0 wall 0 1 0 1" + pad + "-1",
+         {0xFF00FF00, 0xFF0000FF, P(1)}, "Can not open Vertex Color Patch file!\nProblem reading header file!\n"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = c.patchText.empty() ? dir.Write("object.qim", c.qim) : dir.Write("patch.txt", c.patchText);
+        ScanRun whole = ScanQim(dir, c.qim);
+        EXPECT_EQ(whole.result, 0);
+        EXPECT_EQ(whole.colors, c.colors);
+        FailingRead failing(bad, 70000);
+        ScanRun cut = ScanQim(dir, c.qim);   // written again in place: the same file
+        EXPECT_GT(FailingRead::Failures(), 0);
+        EXPECT_EQ(cut.result, 1);
+        EXPECT_EQ(cut.colors, std::vector<uint32_t>{});
+        EXPECT_EQ(cut.output, c.output);
+    }
+}
+
+}  // namespace

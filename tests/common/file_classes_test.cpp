@@ -8,6 +8,7 @@
 #include "common/file_name.h"
 #include "common/handle_file.h"
 #include "common/stream_file.h"
+#include "support/failing_read.h"
 #include "support/temp_dir.h"
 
 // --- the stem rule ------------------------------------------------------------
@@ -411,4 +412,103 @@ TEST(StreamFile, ReadsAcrossItsWindow)
     EXPECT_EQ(b.Get(), EOF);
     ASSERT_EQ(b.Seek(0, 0), 0);
     EXPECT_EQ(b.Get(), 'a');
+}
+
+// A read that fails is not the end of the file: from the failure on every
+// read gives the end (so a reader winds down), and ReadFailed says why. A
+// failure inside the first window is a file that does not open.
+TEST(StreamFile, ReadErrorIsNotTheEnd)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 3 * (1 << 16); i++)
+        text += std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+    std::string f = dir.Write("words.txt", text);
+    const int64_t size = int64_t(text.size());
+    struct Case {
+        int64_t from;    // first byte that cannot be read
+        bool opens;
+        bool whole;      // every token read, no failure
+    } cases[] = {
+        {0, false, false},
+        {1000, false, false},          // inside the first window
+        {(1 << 16) - 1, false, false},
+        {100000, true, false},         // in the second window
+        {size - 1, true, false},       // the last byte
+        {size, true, true},            // nothing of the file is bad
+    };
+    int32_t all = 0;
+    {
+        StreamFile s;
+        ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+        char token[32];
+        while (s.Scan("%31s", token) == 1)
+            all++;
+        EXPECT_FALSE(s.ReadFailed());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        FailingRead failing(f, c.from);
+        StreamFile s;
+        if (!c.opens) {
+            EXPECT_EQ(s.Open(f.c_str(), 0), nullptr);
+            EXPECT_EQ(s.input, nullptr);
+            EXPECT_TRUE(s.ReadFailed());
+            continue;
+        }
+        ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+        int32_t n = 0;
+        char token[32];
+        while (s.Scan("%31s", token) == 1)
+            n++;
+        EXPECT_EQ(s.ReadFailed(), !c.whole);
+        EXPECT_NE(s.Eof(), 0);
+        if (c.whole) {
+            EXPECT_EQ(n, all);
+            continue;
+        }
+        EXPECT_LT(n, all);
+        // Nothing brings the file back: a seek to the start still meets
+        // the end, and the mark outlives the close.
+        ASSERT_EQ(s.Seek(0, 0), 0);
+        char line[64];
+        EXPECT_EQ(s.GetLine(line, sizeof line), nullptr);
+        EXPECT_EQ(s.Get(), EOF);
+        EXPECT_EQ(s.Peek(), EOF);
+        s.Close(0);
+        EXPECT_TRUE(s.ReadFailed());
+    }
+    // Opened again on a sound disk, the file reads whole.
+    StreamFile s;
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    s.Close(0);
+    ASSERT_NE(s.Open(f.c_str(), 0), nullptr);
+    EXPECT_FALSE(s.ReadFailed());
+}
+
+// An interrupted read is tried again, not taken for a failure.
+TEST(StreamFile, InterruptedReadIsRetried)
+{
+    TempDir dir;
+    std::string f = dir.Write("a.txt", "alpha beta");
+    static int interruptions;
+    interruptions = 2;
+    auto saved = StreamFileReadAt;
+    StreamFileReadAt = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        if (interruptions > 0) {
+            interruptions--;
+            errno = EINTR;
+            return -1;
+        }
+        return ::pread(fd, buffer, count, offset);
+    };
+    StreamFile s;
+    char token[16];
+    EXPECT_NE(s.Open(f.c_str(), 0), nullptr);
+    StreamFileReadAt = saved;
+    EXPECT_EQ(interruptions, 0);
+    EXPECT_EQ(s.Scan("%15s", token), 1);
+    EXPECT_EQ(s.Scan("%15s", token), 1);
+    EXPECT_STREQ(token, "beta");
+    EXPECT_FALSE(s.ReadFailed());
 }

@@ -1,10 +1,16 @@
 #include "tools/objectlist/object_registrar.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <unistd.h>
 
 #include "common/stream_file.h"
+#include "fltdump/tool_run.h"
+#include "objectlist/list_bytes.h"
+#include "objectlist/model_files.h"
+#include "support/failing_read.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -119,6 +125,52 @@ TEST(ConsoleDescription, FromTheIdLineOrTheNextLine)
     ASSERT_NE(std::fgets(rest, sizeof rest, stdin), nullptr);
     EXPECT_STREQ(rest, "next\n");
     std::freopen("/dev/null", "r", stdin);
+}
+
+// A model list whose disk fails past its first 64 KB is one that could not
+// be read: the message of a list that does not open, status 1, the old list
+// as it was, and no model from an entry that the failure cut.
+TEST(ModelList, ListThatCanNotBeReadLeavesTheOldList)
+{
+    TempDir dir;
+    dir.Write("jeep.FLT", LodModel().Group().b.bytes);
+    ASSERT_TRUE(WriteLevelQiv(dir.File("jeep.QIV"), LevelSpec{4.25f, 0, 0, 0, 2}));
+    const std::string old = ListBytes(13, {ObjectSpec{12, "registered before", 1.5f}});
+    const size_t window = 1 << 16;
+    struct Case {
+        const char* what;
+        std::string models;
+        std::string message;
+    } cases[] = {
+        {"failure after the entries", "3 jeep a\n" + std::string(2 * window, '\n'),
+         "Processing file jeep.FLT\nCan not open input file models.txt\n"},
+        {"failure inside an entry", std::string(window - 5, '\n') + "12 jeep Light\n" + std::string(window, ' '),
+         "Can not open input file models.txt\n"},
+        {"failure inside a signed ID", std::string(window - 1, '\n') + "-4 jeep\n" + std::string(window, ' '),
+         "Can not open input file models.txt\n"},
+    };
+    auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string list = dir.Write("objects.lst", old);
+        const std::string models = dir.Write("models.txt", c.models);
+        const std::set<std::string> before = files();
+        ToolRun r = RunInChild(dir, [&] {
+            FailingRead failing(models, int64_t(window + 1000));
+            char tool[] = "ModelLedger", name[] = "models.txt";
+            char* argv[] = {tool, name, nullptr};
+            return ObjectRegistrarMain(2, argv);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "\nModelLedger v1.0 by Dravik\n\n" + c.message);
+        EXPECT_EQ(ReadBytes(list), old);
+        EXPECT_EQ(files(), before);   // no pending list left
+    }
 }
 
 }  // namespace

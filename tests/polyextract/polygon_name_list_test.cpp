@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failing_read.h"
 #include "support/temp_dir.h"
 #include "tools/polyextract/polygon_name_list.h"
 
@@ -134,6 +135,18 @@ TEST(PolygonNameListDeathTest, UnusableFilesEndTheTool)
     std::string longName(80, 'n');
     EXPECT_EXIT(LoadWithOutputOnStderr(dir.Write("long.txt", "OK " + longName + "\n")), testing::ExitedWithCode(1),
                 "Polygon name n{79}\\.\\.\\. in .*long.txt is longer than 79 characters");
+    // A name file whose disk fails past its first 64 KB is one that could
+    // not be read, not a shorter list of names.
+    std::string names;
+    while (names.size() < 200000)
+        names += "NAME" + std::to_string(names.size()) + "\n";
+    std::string failing = dir.Write("names.txt", names);
+    EXPECT_EXIT(
+        {
+            FailingRead bad(failing, 150000);
+            LoadWithOutputOnStderr(failing);
+        },
+        testing::ExitedWithCode(1), "Can not open input file .*names.txt");
 }
 
 }  // namespace

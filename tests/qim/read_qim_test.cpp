@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qim/qim_object.h"
 #include "qim/texture_list.h"
 #include "qim_fixture.h"
+#include "support/failing_read.h"
 
 namespace {
 
@@ -664,3 +666,63 @@ TEST_F(CompleteObjectTest, DynamicVerticesAndScriptBlock)
 }
 
 } // namespace
+
+namespace {
+
+// A read of a QIM file, its side file or its script on a disk that fails past
+// the file's first 64 KB (read through a window of that size, so the bytes
+// of the first window are in hand when it opens). Without the failure every
+// case reads whole; with it the file is one that could not be read: a QIM
+// file gives null without a message, a side file the message of one that
+// does not open, a script a failed compile without a message.
+TEST(ReadQimTest, AFileThatCanNotBeReadToItsEnd)
+{
+    const std::string pad(100000, ' ');
+    struct Case {
+        const char* what;
+        std::string header;
+        bool padSection;     // a section of spaces after the others
+        std::string side;    // side.txt, the file that fails; none: the QIM file fails
+        const char* out;     // with the failure
+        bool read;           // the object is read all the same
+    } cases[] = {
+        {"QIM file, inside a section", "HeaderBead Vert V Bead TOP" + pad + "ZZZZ", false, "", "", false},
+        {"QIM file, after its last section", "HeaderBead Vert V Bead TOP ZZZZ", true, "", "", false},
+        {"dynamic vertex file", "HeaderBead Vert V Bead TOP Dyna @side.txt", false, "0 a" + pad + "-1",
+         "Can not open Dynamic Vertex file!\nProblem reading header file!\n", false},
+        {"vertex color patch file", "HeaderBead Vert V Bead TOP Patc @side.txt", false, "0 a 0 0 0 1" + pad + "-1",
+         "Can not open Vertex Color Patch file!\nProblem reading header file!\n", false},
+        {"script", "HeaderBead Anim @side.txt Vert V Bead TOP ZZZZ", false,
+         "ANSVAR { LONG a;" + pad + "}\nANSINIT { a = 1; }\nANSCODE { a = a + 1; }\n", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool failing : {false, true}) {
+            std::vector<std::string> sections{c.header, "V VertexNum 0 Coor 1 2 3 VertexNum 1 Coor -4 0 1 ZZZZ",
+                                              "TOP Bead A Chil 0 ZZZZ", "A Name a x Poly x 2 0 1 ZZZZ"};
+            if (c.padSection)
+                sections.push_back("PAD" + pad);
+            QimRead r(sections);
+            // Read writes the QIM file again in place: the failure knows it
+            // by its inode.
+            std::string bad = c.side.empty() ? r.Write("object.qim", r.text) : r.Write("side.txt", c.side);
+            std::unique_ptr<FailingRead> failure;
+            if (failing)
+                failure = std::make_unique<FailingRead>(bad, 70000);
+            ObjectData* h = r.Read();
+            failure.reset();
+            const bool script = c.header.find("Anim") != std::string::npos;
+            if (!failing) {
+                EXPECT_NE(h, nullptr) << r.out;
+                EXPECT_EQ(r.reader.animationResult, script ? 1 : 0);
+                continue;
+            }
+            EXPECT_GT(FailingRead::Failures(), 0);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(h != nullptr, c.read) << r.out;
+            EXPECT_EQ(r.reader.animationResult, 0);
+        }
+    }
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "converter_fixture.h"
+#include "fltdump/tool_run.h"
+#include "support/failing_read.h"
+#include "tools/qimtoqiv/converter.h"
 
 namespace {
 
@@ -23,6 +26,19 @@ std::string TriangleWith(const std::string& entry)
     return QimSections({"HeaderBead Vert VERTS Bead TOP " + entry + " ZZZZ",
                         "VERTS VertexNum 0 Coor 0 0 0 VertexNum 1 Coor 1 0 0 VertexNum 2 Coor 0 1 0 ZZZZ",
                         "TOP Bead TRI Chil 0 ZZZZ", "TRI Name TRI x Poly x 3 0 1 2 Colo 255 0 0 255 ZZZZ"});
+}
+
+// t.QIV after a run: the triangle when the conversion went through, else the
+// file "earlier" as it was.
+void ExpectQiv(const ConverterFolder& folder, int status)
+{
+    if (status != 0) {
+        EXPECT_EQ(folder.Read("t.QIV"), "earlier");
+        return;
+    }
+    LoadedQiv qiv(folder.Path("t.QIV"));
+    ASSERT_NE(qiv.object, nullptr);
+    EXPECT_EQ(qiv.Polygons().size(), 1u);
 }
 
 const std::vector<std::string> kNotFiles = {"/dev/zero", "fifo", "adir"};
@@ -59,13 +75,7 @@ TEST(QIMtoQIV, InputsThatAreNotFilesDoNotOpen)
             ConverterRun run = folder.Run("t " + put(c.arguments), "timeout 20 ");
             EXPECT_EQ(run.status, c.status);
             EXPECT_EQ(run.output, Converting("t") + put(c.messages));
-            if (c.status == 0) {
-                LoadedQiv qiv(folder.Path("t.QIV"));
-                ASSERT_NE(qiv.object, nullptr);
-                EXPECT_EQ(qiv.Polygons().size(), 1u);
-            } else {
-                EXPECT_EQ(folder.Read("t.QIV"), "earlier");
-            }
+            ExpectQiv(folder, c.status);
             EXPECT_EQ(folder.Names(), (std::vector<std::string>{"adir", "color.lst", "fifo", "t.QIM", "t.QIV"}));
         }
     }
@@ -87,6 +97,50 @@ TEST(QIMtoQIV, QimThatIsNotAFile)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, Converting("sub") + "Can not create QIM object\n");
         EXPECT_EQ(folder.Read("sub.QIV"), "earlier");
+    }
+}
+
+// The QIM file, a side file or the script on a disk that fails past the
+// file's first 64 KB: each ends as when it does not open, the QIV file kept
+// where that fails the conversion.
+TEST(QIMtoQIV, FilesThatCanNotBeReadToTheirEnd)
+{
+    const std::string pad(100000, ' ');
+    struct Case {
+        const char* what;
+        std::string entry;      // header entry
+        std::string side;       // side.txt, the file that fails; "": the QIM file fails
+        std::string messages;   // after the "Converting" line
+        int status;
+    };
+    const std::string header = "Problem reading header file!\nCan not create QIM object\n";
+    const Case cases[] = {
+        {"QIM file", "Disa 0" + pad, "", "Can not create QIM object\n", 1},
+        {"dynamic vertex file", "Dyna side.txt", "0 TRI" + pad + "-1", "Can not open Dynamic Vertex file!\n" + header, 1},
+        {"vertex color patch file", "Patc side.txt", "0 TRI 1 0 0 1" + pad + "-1",
+         "Can not open Vertex Color Patch file!\n" + header, 1},
+        {"script", "Anim side.txt", "ANSVAR { LONG a;" + pad + "}\nANSINIT { }\nANSCODE { }\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConverterFolder folder;
+        std::string qim = folder.Write("t.QIM", TriangleWith(c.entry));
+        std::string bad = c.side.empty() ? qim : folder.Write("side.txt", c.side);
+        folder.Write("color.lst", ColorList({kRed}));
+        folder.Write("t.QIV", "earlier");
+        ToolRun run = RunInChild(folder.dir, [&] {
+            FailingRead failing(bad, 70000);
+            char tool[] = "QIMtoQIV", stem[] = "t";
+            char* argv[] = {tool, stem, nullptr};
+            return ConverterMain(2, argv);
+        });
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, Converting("t") + c.messages);
+        ExpectQiv(folder, c.status);
+        std::vector<std::string> names{"color.lst", "t.QIM", "t.QIV"};
+        if (!c.side.empty())
+            names.insert(names.begin() + 1, "side.txt");
+        EXPECT_EQ(folder.Names(), names);   // no pending file left
     }
 }
 

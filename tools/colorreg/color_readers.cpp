@@ -186,6 +186,13 @@ PatchRead NextPatchRecord(StreamFile& file, PatchRecord& record)
     return PatchRecordRead;
 }
 
+// A patch file that does not open, or could not be read to its end.
+int32_t PatchFileUnreadable()
+{
+    std::printf("Can not open Vertex Color Patch file!\n");
+    return 1;
+}
+
 } // namespace
 
 // Two passes, as the converter reads it: one to count the records, one to
@@ -200,15 +207,15 @@ int32_t ReadPatchColors(const char* fileName)
     ColorScan.patches = nullptr;
     ColorScan.patchCount = 0;
     StreamFile file;
-    if (file.Open(fileName, 0) == nullptr) {
-        std::printf("Can not open Vertex Color Patch file!\n");
-        return 1;
-    }
+    if (file.Open(fileName, 0) == nullptr)
+        return PatchFileUnreadable();
     PatchRecord record = {};
     PatchRead got;
     int32_t found = 0;
     while ((got = NextPatchRecord(file, record)) == PatchRecordRead && found < INT32_MAX)
         found++;
+    if (file.ReadFailed())
+        return PatchFileUnreadable();
     if (got == PatchNameTooLong) {
         std::printf("Vertex Color Patch file holds a name longer than 255 characters!\n");
         return 1;
@@ -229,6 +236,12 @@ int32_t ReadPatchColors(const char* fileName)
         r = record;
         UpperCase(r.name);
         RegisterColor(PackFloatColor(r.red, r.green, r.blue, r.alpha));
+    }
+    if (file.ReadFailed()) {
+        std::free(ColorScan.patches);
+        ColorScan.patches = nullptr;
+        ColorScan.patchCount = 0;
+        return PatchFileUnreadable();
     }
     return 0;
 }

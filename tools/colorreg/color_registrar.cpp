@@ -169,6 +169,10 @@ int32_t RegisterQimColors(const char* fileName)
     }
     ColorQimText.Close(0);
     FreeScanState();
+    // A file that could not be read is passed over as one that does not open
+    // (what it registered before the read error stays, as after a damaged one).
+    if (ColorQimText.ReadFailed())
+        return 1;
     if (problem != nullptr)
         std::printf("%s", problem);
     return problem != nullptr ? 1 : 0;

@@ -91,6 +91,9 @@ int32_t ReadModelEntry(StreamFile& modelList, int32_t& objectID, char* model)
     int32_t got = modelList.Scan("%d", &objectID);
     if (got == -1)
         return -1;
+    // A read error looks like the end to Scan, and not like a bad ID.
+    if (got == 0 && modelList.ReadFailed())
+        return -1;
     if (got == 0) {
         char token[kFileNameSize];
         modelList.Scan("%79s", token);

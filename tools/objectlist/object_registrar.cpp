@@ -179,9 +179,15 @@ int ObjectRegistrarMain(int argc, char** argv)
         char model[kFileNameSize];
         while (!modelList.Eof() && ReadModelEntry(modelList, objectID, model) == 0) {
             ReadListDescription(description, modelList);
+            // An entry cut by a read error is not registered.
+            if (modelList.ReadFailed())
+                break;
             Register(model, objectID, description);
         }
         modelList.Close(0);
+        // A list that could not be read to its end would drop its last models.
+        if (modelList.ReadFailed())
+            Fatal("Can not open input file %s\n", o.input);
     }
 
     CommitList(listFile, o.listName, AddOne(highestID, 1));

@@ -47,6 +47,10 @@ void PolygonNameList::Load(const char* path)
         tail = node;
     }
     in.Close(0);
+    // A name file that could not be read to its end would choose fewer
+    // polygons than it names.
+    if (in.ReadFailed())
+        Fatal("Can not open input file %s\n", path);
 }
 
 void PolygonNameList::SortNames() const
