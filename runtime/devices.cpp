@@ -29,17 +29,30 @@ uint32_t MaskMaximum(uint32_t mask)
     return mask;
 }
 
-// The driver index whose file name is fileName, or -1.
+// True when no driver before d carries d's name (letter case ignored).
+bool FirstOfItsName(const DriverRecord* d)
+{
+    for (const DriverRecord* p = gDriverList; p != d; p = p->next)
+        if (!strcasecmp(p->driverName, d->driverName))
+            return false;
+    return true;
+}
+
+// The driver index whose file name is fileName, or -1: the first index whose
+// driver name leads, through the first driver of that name, to that file
+// name. That first driver is itself such an index and comes no later, so the
+// answer is the first driver of the file name that is also the first of its
+// name; this finds it in one walk of the list, where asking every index for
+// its name and each name for its first driver walked it once per index.
 int32_t FindDriverIndex(const char* fileName)
 {
-    for (int32_t i = 0;; i++) {
-        char driverName[50];
-        if (!ZELGetDriverName(i, driverName, sizeof driverName))
-            return -1;
-        char file[50];
-        if (FindDriverFileName(driverName, file, sizeof file) && !strcasecmp(file, fileName))
+    if (!gInitialised)
+        return -1;
+    int32_t i = 0;
+    for (const DriverRecord* d = gDriverList; d; d = d->next, i++)
+        if (!strcasecmp(d->fileName, fileName) && FirstOfItsName(d))
             return i;
-    }
+    return -1;
 }
 
 const char* FormatPart(const DeviceDescriptor& d)

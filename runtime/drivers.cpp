@@ -2,6 +2,7 @@
 #include "runtime/drivers.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -203,8 +204,92 @@ void FreeDriverList()
     }
 }
 
+// The lists' records by number, built once ZELInitialize has finished the
+// lists and dropped when they change or go: a host asking for each of a
+// million modes by its number walked from the list heads every time. The
+// devices of all drivers lie in one array, those of driver d from
+// firstDevice[d] to firstDevice[d + 1], and the modes likewise by device.
+struct ListIndex {
+    int32_t driverCount;
+    DriverRecord** drivers;
+    DeviceRecord** devices;
+    ModeRecord** modes;
+    int32_t* firstDevice;
+    int32_t* firstMode;
+};
+
+ListIndex* gIndex;
+
+void DropIndex()
+{
+    if (gIndex)
+        gPlatform->Release(gIndex);
+    gIndex = nullptr;
+}
+
+// One block for the index and its arrays; null when the counts or the block
+// are too large, and the queries then walk the lists as before.
+ListIndex* NewIndex(uint64_t drivers, uint64_t devices, uint64_t modes)
+{
+    if (drivers + devices + modes >= INT32_MAX)
+        return nullptr;
+    uint64_t size = sizeof(ListIndex) + drivers * sizeof(DriverRecord*) + devices * sizeof(DeviceRecord*)
+                    + modes * sizeof(ModeRecord*) + (drivers + 1 + devices + 1) * sizeof(int32_t);
+    if (size > SIZE_MAX)
+        return nullptr;
+    auto* index = static_cast<ListIndex*>(gPlatform->Allocate(static_cast<size_t>(size)));
+    if (!index)
+        return nullptr;
+    index->driverCount = static_cast<int32_t>(drivers);
+    index->drivers = reinterpret_cast<DriverRecord**>(index + 1);
+    index->devices = reinterpret_cast<DeviceRecord**>(index->drivers + drivers);
+    index->modes = reinterpret_cast<ModeRecord**>(index->devices + devices);
+    index->firstDevice = reinterpret_cast<int32_t*>(index->modes + modes);
+    index->firstMode = index->firstDevice + drivers + 1;
+    return index;
+}
+
+void BuildIndex()
+{
+    DropIndex();
+    uint64_t drivers = 0, devices = 0, modes = 0;
+    for (DriverRecord* d = gDriverList; d; d = d->next, drivers++)
+        for (DeviceRecord* v = d->devices; v; v = v->next, devices++)
+            for (ModeRecord* m = v->modes; m; m = m->next)
+                modes++;
+    ListIndex* index = NewIndex(drivers, devices, modes);
+    if (!index)
+        return;
+    int32_t driver = 0, device = 0, mode = 0;
+    for (DriverRecord* d = gDriverList; d; d = d->next) {
+        index->firstDevice[driver] = device;
+        index->drivers[driver++] = d;
+        for (DeviceRecord* v = d->devices; v; v = v->next) {
+            index->firstMode[device] = mode;
+            index->devices[device++] = v;
+            for (ModeRecord* m = v->modes; m; m = m->next)
+                index->modes[mode++] = m;
+        }
+    }
+    index->firstDevice[driver] = device;
+    index->firstMode[device] = mode;
+    gIndex = index;
+}
+
+// The position in the index's device array of device `index` of a driver,
+// or -1 when there is none.
+int32_t IndexedDevice(int32_t driver, int32_t index)
+{
+    if (driver < 0 || driver >= gIndex->driverCount || index < 0)
+        return -1;
+    int32_t first = gIndex->firstDevice[driver];
+    return index < gIndex->firstDevice[driver + 1] - first ? first + index : -1;
+}
+
 DriverRecord* FindDriver(int32_t index)
 {
+    if (gIndex)
+        return index >= 0 && index < gIndex->driverCount ? gIndex->drivers[index] : nullptr;
     DriverRecord* d = gDriverList;
     for (int32_t i = 0; d && i != index; i++)
         d = d->next;
@@ -213,6 +298,10 @@ DriverRecord* FindDriver(int32_t index)
 
 DeviceRecord* FindDevice(int32_t driver, int32_t index)
 {
+    if (gIndex) {
+        int32_t at = IndexedDevice(driver, index);
+        return at < 0 ? nullptr : gIndex->devices[at];
+    }
     DriverRecord* d = FindDriver(driver);
     if (!d || index < 0)
         return nullptr;
@@ -224,6 +313,13 @@ DeviceRecord* FindDevice(int32_t driver, int32_t index)
 
 ModeRecord* FindMode(int32_t driver, int32_t device, int32_t index)
 {
+    if (gIndex) {
+        int32_t at = IndexedDevice(driver, device);
+        if (at < 0 || index < 0)
+            return nullptr;
+        int32_t first = gIndex->firstMode[at];
+        return index < gIndex->firstMode[at + 1] - first ? gIndex->modes[first + index] : nullptr;
+    }
     DeviceRecord* v = FindDevice(driver, device);
     if (!v || index < 0)
         return nullptr;
@@ -262,6 +358,7 @@ void MoveDriverToFront(DriverRecord** list, DriverRecord* record)
 {
     if (!record || *list == record)
         return;
+    DropIndex();
     for (DriverRecord* prev = *list; prev; prev = prev->next) {
         if (prev->next == record) {
             prev->next = record->next;
@@ -275,8 +372,10 @@ void MoveDriverToFront(DriverRecord** list, DriverRecord* record)
 DeviceRecord* AppendDeviceRecord(DriverRecord* driver, const char* name)
 {
     DeviceRecord* record = NewDeviceRecord(name);
-    if (record)
+    if (record) {
+        DropIndex();
         *TailOf(&driver->devices) = record;
+    }
     return record;
 }
 
@@ -284,8 +383,10 @@ ModeRecord* AppendModeRecord(DeviceRecord* device, int32_t width, int32_t height
                              uint32_t green, uint32_t blue, int32_t bitsPerPixel)
 {
     ModeRecord* record = NewModeRecord({width, height, red, green, blue, bitsPerPixel});
-    if (record)
+    if (record) {
+        DropIndex();
         *TailOf(&device->modes) = record;
+    }
     return record;
 }
 
@@ -312,6 +413,7 @@ try {
     MoveDriverToFront(&gDriverList, presets.glide);
     MoveDriverToFront(&gDriverList, presets.direct3D);
     MoveDriverToFront(&gDriverList, presets.generic);
+    BuildIndex();
 } catch (...) {
 }
 
@@ -321,6 +423,7 @@ try {
     if (!gInitialised)
         return;
     gInitialised = 0;
+    DropIndex();
     FreeDriverList();
 } catch (...) {
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench.sh: the graphics interface library's start-up. Times a host program
 # (zel_bench_host) that loads ZELCORE and lists a driver of 256 devices with
-# 4096 modes each, against one with 1024 modes each (limit 6x), and a load
+# 4096 modes each, against one with 1024 modes each (limit 6x), the same two
+# drivers with the host asking for every mode by its number (limit 6x), and a load
 # whose registry file holds 20000 values against 5000 (limit 6x; a linear
 # walk of the values is 4x). Release build, best of 3 whole runs each. The
 # listings and the registry files after the runs are compared byte for byte
@@ -30,15 +31,16 @@ registry() {
   } >"registry_$1.txt"
 }
 
-# start LIBRARY TAG DEVICES MODES VALUES: one listing under TAG, on a fresh
-# copy of the registry file of VALUES values, which is kept as TAG.reg.
+# start LIBRARY TAG DEVICES MODES VALUES [every]: one listing under TAG, on a
+# fresh copy of the registry file of VALUES values, which is kept as TAG.reg.
 start() {
   cp "registry_$5.txt" "$2.reg"
-  ZEL_REGISTRY_FILE=$work/$2.reg ZEL_BENCH_DEVICES=$3 ZEL_BENCH_MODES=$4 run_logged "$2" ./zel_bench_host "$1"
+  ZEL_REGISTRY_FILE=$work/$2.reg ZEL_BENCH_DEVICES=$3 ZEL_BENCH_MODES=$4 run_logged "$2" ./zel_bench_host "$1" ${6:-}
 }
 
 for values in 0 5000 20000; do registry "$values"; done
-for w in "modes_4096 256 4096 0" "modes_1024 256 1024 0" "values_20000 1 1 20000" "values_5000 1 1 5000"; do
+for w in "modes_4096 256 4096 0" "modes_1024 256 1024 0" "every_4096 256 4096 0 every" \
+  "every_1024 256 1024 0 every" "values_20000 1 1 20000" "values_5000 1 1 5000"; do
   set -- $w
   tag=$1
   shift
@@ -49,4 +51,5 @@ for w in "modes_4096 256 4096 0" "modes_1024 256 1024 0" "values_20000 1 1 20000
   same_output "$tag registry file" "new_$tag.reg" "old_$tag.reg"
 done
 limit_line "ZELInitialize, 256 devices, 4096 against 1024 modes each" "$t_modes_4096" "$t_modes_1024" 6
+limit_line "every mode asked by number, 256 devices, 4096 against 1024 modes each" "$t_every_4096" "$t_every_1024" 6
 limit_line "registry file, 20000 against 5000 values" "$t_values_20000" "$t_values_5000" 6

@@ -3,6 +3,7 @@
 #include <cpuid.h>
 
 #include "engine_host.h"
+#include "runtime/messages.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST_F(ZelDevices, OpenFailuresAnswerMinusOne)
     EXPECT_EQ(Open(kCard, 9), -1) << "no such mode";
     EXPECT_EQ(Open(-1, 0), -1);
     EXPECT_EQ(e->callCount, 0);
+}
+
+TEST_F(ZelDevices, DriversSharingANameOpenTheFirstOfThem)
+{
+    TestEngine* e = Engine("zel565.dll");
+    Driver("alpha.zel", "name Twin\ndevice card 256\nmode 800 600 0xF800 0x7E0 0x1F 16\n");
+    Driver("beta.zel", "name TWIN\ndevice card 256\nmode 1024 768 0xF800 0x7E0 0x1F 16\n");
+    Start();
+    ASSERT_GE(zel.ZELOpenDevice("twin", 0, 0, 1), 0);
+    ASSERT_EQ(e->callCount, 1);
+    EXPECT_EQ(FieldAt(e->calls[0].bytes, 0x18, 2), 800u) << "the mode of the first driver of the name";
+    // The later driver's own file name, sent straight: its name leads to the
+    // earlier driver's file, so no driver index has this file.
+    MsgOpenDevice m = {};
+    m.head = {kMsgOpenDevice, 28, 0};
+    strcpy(m.driverFileName, "beta.zel");
+    EXPECT_EQ(zel.ZELMessage(0, 28, &m, 0, nullptr), -1);
+    EXPECT_EQ(e->callCount, 1);
 }
 
 TEST_F(ZelDevices, OpenBeforeInitializeFindsNoDriver)

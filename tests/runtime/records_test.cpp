@@ -1,6 +1,7 @@
 // The driver list when memory for a record cannot be had: the driver being
 // listed stops there, every record already made stays whole and linked, and
-// the next driver file is listed as usual.
+// the next driver file is listed as usual; without memory for the lists'
+// index the queries walk the lists to the same answers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +24,8 @@ protected:
         for (const char* name : {"gen.zel", "zeld3d.zel"})
             std::filesystem::copy_file(std::string(ZEL_TEST_MODULES) + "/" + name, dir.File(name));
         // Allocation order: gen's record, then zeld3d's record, then gen's
-        // devices and modes: 3 dev0, 4 mode, 5 mode, 6 dev1, 7 mode.
+        // devices and modes: 3 dev0, 4 mode, 5 mode, 6 dev1, 7 mode, then
+        // zeld3d's device (8) and the lists' index (9).
         dir.Write("gen.zel.cfg", "device first 1\nmode 1 1 0 0 0 8\nmode 2 2 0 0 0 8\n"
                                  "device second 2\nmode 3 3 0 0 0 8\n");
         dir.Write("zeld3d.zel.cfg", "name Other\ndevice only 3\n");
@@ -65,6 +67,7 @@ TEST_F(ZelRecords, RecordThatCannotBeHadStopsItsDriverOnly)
         {5, {"Software", "Other"}, "first:1"},
         {6, {"Software", "Other"}, "first:2"},
         {7, {"Software", "Other"}, "first:2 second:0"},
+        {9, {"Software", "Other"}, "first:2 second:1"},   // the lists are walked instead
         {0, {"Software", "Other"}, "first:2 second:1"},
     };
     for (const Case& c : cases) {
@@ -81,6 +84,10 @@ TEST_F(ZelRecords, RecordThatCannotBeHadStopsItsDriverOnly)
             EXPECT_EQ(Listing(0), c.gen) << "failing allocation " << c.fail;
             EXPECT_EQ(Listing(1), "only:0") << "failing allocation " << c.fail;
         }
+        EXPECT_EQ(ZELGetDriverName(-1, buf, sizeof buf), nullptr) << "failing allocation " << c.fail;
+        EXPECT_EQ(ZELGetDeviceName(0, -1, buf, sizeof buf), nullptr) << "failing allocation " << c.fail;
+        EXPECT_EQ(ZELGetDeviceResolution(0, 0, -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0)
+            << "failing allocation " << c.fail;
     }
 }
 
