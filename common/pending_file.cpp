@@ -104,6 +104,14 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Links that lead round in a loop (or further than the system follows)
+// name no file: a rename there would put a plain file in place of a link.
+bool LinksLoop(const std::string& target)
+{
+    struct stat st;
+    return ::stat(target.c_str(), &st) != 0 && errno == ELOOP;
+}
+
 struct ProtectedOutput {
     dev_t device;
     ino_t inode;
@@ -140,6 +148,8 @@ bool CanReplace(const char* name, bool probeFolder)
         return false;
     std::string target = LinkTarget(name);
     struct stat st;
+    if (LinksLoop(target))
+        return false;
     if (::stat(target.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return false;
     if (!probeFolder)
@@ -190,7 +200,16 @@ bool ListLock::Lock(const char* name)
         if (fd >= 0)
             ::close(fd);
         bool missing = false;
-        fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK the open of a fifo waits for a writer, and the
+        // run would hang before it could say that no list is there. Only a
+        // file is locked: anything else is no list, refused where it is read.
+        fd = ::open(list.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened;
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            return false;
+        }
         if (fd < 0 && errno == ENOENT) {
             // Whoever creates the list holds its folder's lock until the
             // rename, so a run that finds no list waits there.
@@ -226,7 +245,7 @@ bool PendingFile::Create(const char* name, PendingMode mode)
     // Only a file is replaced: a rename over a device (a name such as
     // /dev/stdout leads to one) or a fifo would put a file in its place.
     struct stat st;
-    if (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    if (LinksLoop(wanted) || (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         return false;
     // A signal between making the file and noting it would leave it behind.
     InstallHandlers();

@@ -61,8 +61,9 @@ public:
     ListLock& operator=(const ListLock&) = delete;
 
     // Waits for the lock on the list name leads to. False when there is
-    // nothing that can be locked (a folder that cannot be opened); the run
-    // then goes on without the lock and finds the error where it reads.
+    // nothing that can be locked (no file there: a fifo, a device, a folder;
+    // or a folder that cannot be opened); the run then goes on without the
+    // lock and finds the error where it reads or checks its output.
     bool Lock(const char* name);
 
 private:

@@ -215,14 +215,18 @@ TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
 }
 
 // Only a regular file is replaced: no empty name, and no device or fifo,
-// also when a link leads there (a rename would put a file in its place).
+// also when a link leads there (a rename would put a file in its place), and
+// no links that lead round in a loop. Nor is anything but a file locked, and
+// the lock does not wait for a fifo's writer.
 TEST(PendingChecks, OnlyFilesAreReplaced)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", dir.File("null.lst"));
+    fs::create_symlink("loop2.lst", dir.File("loop.lst"));
+    fs::create_symlink("loop.lst", dir.File("loop2.lst"));
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
-    for (const char* name : {"", "fifo", "null.lst"}) {
+    for (const char* name : {"", "fifo", "null.lst", "loop.lst"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(CanReplace(name));
         EXPECT_FALSE(CanReplace(name, true));
@@ -231,7 +235,15 @@ TEST(PendingChecks, OnlyFilesAreReplaced)
             EXPECT_FALSE(pending.Create(name));
         }
     }
-    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "null.lst"}));
+    ::alarm(10);   // a lock that waits for a writer ends the test here
+    for (const char* name : {"fifo", "null.lst"}) {
+        SCOPED_TRACE(name);
+        ListLock lock;
+        EXPECT_FALSE(lock.Lock(name));
+    }
+    ::alarm(0);
+    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "loop.lst", "loop2.lst", "null.lst"}));
+    EXPECT_TRUE(fs::is_symlink("loop.lst"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     ASSERT_EQ(::chdir("/"), 0);
 }
