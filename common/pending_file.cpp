@@ -79,6 +79,16 @@ void InstallHandlers()
     }
 }
 
+// Holds off SIGTERM, SIGINT and SIGHUP; before gets the mask to restore.
+void BlockEndingSignals(sigset_t& before)
+{
+    sigset_t ending;
+    ::sigemptyset(&ending);
+    for (int sig : kEndingSignals)
+        ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+}
+
 // A temporary file beside target, its name in name; the descriptor, or -1.
 int MakeTemp(const char* target, std::string& name)
 {
@@ -154,13 +164,19 @@ bool CanReplace(const char* name, bool probeFolder)
         return false;
     if (!probeFolder)
         return true;
+    // The probe is on no list the signal handler knows: an ending signal
+    // waits until it is gone, so a run stopped here leaves nothing beside
+    // the target.
+    sigset_t before;
+    BlockEndingSignals(before);
     std::string probe;
     int fd = MakeTemp(target.c_str(), probe);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return fd >= 0;
 }
 
 void ProtectOutput(const char* output, const char* refusal, const char* shown)
@@ -249,11 +265,8 @@ bool PendingFile::Create(const char* name, PendingMode mode)
         return false;
     // A signal between making the file and noting it would leave it behind.
     InstallHandlers();
-    sigset_t ending, before;
-    ::sigemptyset(&ending);
-    for (int sig : kEndingSignals)
-        ::sigaddset(&ending, sig);
-    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    sigset_t before;
+    BlockEndingSignals(before);
     int fd = MakeTemp(wanted.c_str(), temp);
     if (fd >= 0) {
         target = wanted;

@@ -171,6 +171,28 @@ TEST(PendingSignals, EndingSignalsRemoveThePendingFile)
     }
 }
 
+// The early check makes a file beside the target and removes it at once: a
+// signal that comes in between still leaves nothing behind. A loop of checks
+// is ended at a different moment in each trial.
+TEST(PendingSignals, ASignalDuringTheEarlyCheckLeavesNothing)
+{
+    TempDir dir;
+    std::string list = dir.Write("list.lst", "old list");
+    for (int trial = 0; trial < 20; trial++) {
+        pid_t child = ::fork();
+        if (child == 0)
+            for (;;)
+                CanReplace(list.c_str(), true);
+        ::usleep(useconds_t(2000 + 500 * trial));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    }
+    EXPECT_EQ(ReadBytes(list), "old list");
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"list.lst"});
+}
+
 // A target reached through links is replaced where they lead; the links stay.
 TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
 {
