@@ -209,12 +209,15 @@ ListLock::~ListLock()
         ::close(fd);   // closing the descriptor releases the lock
 }
 
-bool ListLock::Lock(const char* name)
+bool ListLock::Lock(const char* name, std::string& found)
 {
-    std::string list = LinkTarget(name);
     for (;;) {
         if (fd >= 0)
             ::close(fd);
+        // Looked up again on every try: a run that waited may find a list
+        // that the other run has just made under another spelling.
+        found = ResolveReadName(name);
+        std::string list = LinkTarget(found.c_str());
         bool missing = false;
         // Without O_NONBLOCK the open of a fifo waits for a writer, and the
         // run would hang before it could say that no list is there. Only a
@@ -246,7 +249,7 @@ bool ListLock::Lock(const char* name)
         // this one waited: then the lock is on the wrong file.
         struct stat held, now;
         bool exists = ::stat(list.c_str(), &now) == 0;
-        if (missing ? !exists
+        if (missing ? !exists && ResolveReadName(name) == found
                     : exists && ::fstat(fd, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
             return true;
     }

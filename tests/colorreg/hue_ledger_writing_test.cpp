@@ -108,9 +108,10 @@ TEST(HueLedgerWriting, ListsAreReplacedWhereTheyWereRead)
     }
 }
 
-// Two HueLedger runs on one list at once, as a parallel build starts them:
-// the second waits for the first and builds on its list, so no color is
-// lost, whether the list exists first or not.
+// Two HueLedger runs on one list at once, as a parallel build starts them,
+// the second typing the name in another case: the second waits for the
+// first and builds on its list, so no color is lost and there is one list,
+// whether the list exists first or not (without one, the first run names it).
 TEST(HueLedgerWriting, TwoRunsAtOnceLoseNoColor)
 {
     for (bool listFirst : {true, false}) {
@@ -128,14 +129,20 @@ TEST(HueLedgerWriting, TwoRunsAtOnceLoseNoColor)
                 dir.Write("color.lst", ColorList({7}));
             std::string exe = "'" GF_BINARY_DIR "/bin/HueLedger'";
             std::string cmd = "cd '" + dir.path + "' && { " + exe + " color.lst a > a.out & " + exe +
-                              " color.lst b > b.out & wait; }";
+                              " COLOR.LST b > b.out & wait; }";
             EXPECT_EQ(RunCommand(cmd, dir.File("a.out.all")), 0);
             std::remove(dir.File("a.out.all").c_str());
             EXPECT_EQ(ReadBytes(dir.File("a.out")), "Registering a.qim color\n");
             EXPECT_EQ(ReadBytes(dir.File("b.out")), "Registering b.qim color\n");
-            std::set<uint32_t> colors = ListColors(ReadBytes(dir.File("color.lst")));
+            std::string list = fs::exists(dir.File("color.lst")) ? "color.lst" : "COLOR.LST";
+            std::set<uint32_t> colors = ListColors(ReadBytes(dir.File(list)));
             EXPECT_EQ(colors.size(), 600u + (listFirst ? 1 : 0)) << "pair " << pair;
-            EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"a.out", "a.qim", "b.out", "b.qim", "color.lst"}));
+            std::vector<std::string> names = {list, "a.out", "a.qim", "b.out", "b.qim"};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(dir.path), names) << "pair " << pair;
+            if (listFirst) {
+                EXPECT_EQ(list, "color.lst");
+            }
         }
     }
 }

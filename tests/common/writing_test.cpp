@@ -261,7 +261,8 @@ TEST(PendingChecks, OnlyFilesAreReplaced)
     for (const char* name : {"fifo", "null.lst"}) {
         SCOPED_TRACE(name);
         ListLock lock;
-        EXPECT_FALSE(lock.Lock(name));
+        std::string found;
+        EXPECT_FALSE(lock.Lock(name, found));
     }
     ::alarm(0);
     EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "loop.lst", "loop2.lst", "null.lst"}));
@@ -276,7 +277,8 @@ namespace {
 void CountOnce(const std::string& file)
 {
     ListLock lock;
-    lock.Lock(file.c_str());
+    std::string found;
+    lock.Lock(file.c_str(), found);
     HandleFile in;
     int32_t n = 0;
     if (in.OpenRead(file.c_str()) != 0)
@@ -322,6 +324,31 @@ TEST(ListLocks, TwoProcessesLoseNoRun)
         EXPECT_EQ(n, 400);
         EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"count.lst"});
     }
+}
+
+// A run that waits while another makes the list under another spelling
+// locks and names the list that was made, not a second one of its own.
+TEST(ListLocks, AListMadeWhileWaitingIsFoundInAnyCase)
+{
+    TempDir dir;
+    std::string made = dir.File("count.lst");
+    pid_t child = ::fork();
+    if (child == 0) {
+        ListLock lock;
+        std::string found;
+        lock.Lock(made.c_str(), found);
+        ::usleep(300000);
+        ::_exit(Replace(found, {"made"}) ? 0 : 5);
+    }
+    ::usleep(100000);   // the child holds the folder's lock
+    ListLock lock;
+    std::string found;
+    ASSERT_TRUE(lock.Lock(dir.File("COUNT.LST").c_str(), found));
+    EXPECT_EQ(found, made);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"count.lst"});
 }
 
 namespace {
