@@ -79,6 +79,16 @@ void InstallHandlers()
     }
 }
 
+// Holds off SIGTERM, SIGINT and SIGHUP; before gets the mask to restore.
+void BlockEndingSignals(sigset_t& before)
+{
+    sigset_t ending;
+    ::sigemptyset(&ending);
+    for (int sig : kEndingSignals)
+        ::sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+}
+
 // A temporary file beside target, its name in name; the descriptor, or -1.
 int MakeTemp(const char* target, std::string& name)
 {
@@ -102,6 +112,14 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Links that lead round in a loop (or further than the system follows)
+// name no file: a rename there would put a plain file in place of a link.
+bool LinksLoop(const std::string& target)
+{
+    struct stat st;
+    return ::stat(target.c_str(), &st) != 0 && errno == ELOOP;
 }
 
 struct ProtectedOutput {
@@ -140,17 +158,25 @@ bool CanReplace(const char* name, bool probeFolder)
         return false;
     std::string target = LinkTarget(name);
     struct stat st;
+    if (LinksLoop(target))
+        return false;
     if (::stat(target.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
         return false;
     if (!probeFolder)
         return true;
+    // The probe is on no list the signal handler knows: an ending signal
+    // waits until it is gone, so a run stopped here leaves nothing beside
+    // the target.
+    sigset_t before;
+    BlockEndingSignals(before);
     std::string probe;
     int fd = MakeTemp(target.c_str(), probe);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return fd >= 0;
 }
 
 void ProtectOutput(const char* output, const char* refusal, const char* shown)
@@ -183,14 +209,26 @@ ListLock::~ListLock()
         ::close(fd);   // closing the descriptor releases the lock
 }
 
-bool ListLock::Lock(const char* name)
+bool ListLock::Lock(const char* name, std::string& found)
 {
-    std::string list = LinkTarget(name);
     for (;;) {
         if (fd >= 0)
             ::close(fd);
+        // Looked up again on every try: a run that waited may find a list
+        // that the other run has just made under another spelling.
+        found = ResolveReadName(name);
+        std::string list = LinkTarget(found.c_str());
         bool missing = false;
-        fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK the open of a fifo waits for a writer, and the
+        // run would hang before it could say that no list is there. Only a
+        // file is locked: anything else is no list, refused where it is read.
+        fd = ::open(list.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened;
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            return false;
+        }
         if (fd < 0 && errno == ENOENT) {
             // Whoever creates the list holds its folder's lock until the
             // rename, so a run that finds no list waits there.
@@ -211,7 +249,7 @@ bool ListLock::Lock(const char* name)
         // this one waited: then the lock is on the wrong file.
         struct stat held, now;
         bool exists = ::stat(list.c_str(), &now) == 0;
-        if (missing ? !exists
+        if (missing ? !exists && ResolveReadName(name) == found
                     : exists && ::fstat(fd, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
             return true;
     }
@@ -226,15 +264,12 @@ bool PendingFile::Create(const char* name, PendingMode mode)
     // Only a file is replaced: a rename over a device (a name such as
     // /dev/stdout leads to one) or a fifo would put a file in its place.
     struct stat st;
-    if (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    if (LinksLoop(wanted) || (::stat(wanted.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)))
         return false;
     // A signal between making the file and noting it would leave it behind.
     InstallHandlers();
-    sigset_t ending, before;
-    ::sigemptyset(&ending);
-    for (int sig : kEndingSignals)
-        ::sigaddset(&ending, sig);
-    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    sigset_t before;
+    BlockEndingSignals(before);
     int fd = MakeTemp(wanted.c_str(), temp);
     if (fd >= 0) {
         target = wanted;

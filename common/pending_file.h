@@ -60,10 +60,13 @@ public:
     ListLock(const ListLock&) = delete;
     ListLock& operator=(const ListLock&) = delete;
 
-    // Waits for the lock on the list name leads to. False when there is
-    // nothing that can be locked (a folder that cannot be opened); the run
-    // then goes on without the lock and finds the error where it reads.
-    bool Lock(const char* name);
+    // Waits for the lock on the list that name leads to, found in its folder
+    // ignoring case (ResolveReadName) as the lock is taken; found gets that
+    // name, under which the list is read and replaced. False when there is
+    // nothing that can be locked (no file there: a fifo, a device, a folder;
+    // or a folder that cannot be opened); the run then goes on without the
+    // lock and finds the error where it reads or checks its output.
+    bool Lock(const char* name, std::string& found);
 
 private:
     int fd = -1;

@@ -1,11 +1,12 @@
 // HueLedger replacing its color list as users meet it: two runs at once, a
 // name typed in another case, a list shared through a link, a list that is
-// also read as a QIM file, an empty name, a file size limit.
+// also read as a QIM file, an empty name, a file size limit, a fifo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 #include "qim_fixture.h"
 
@@ -68,6 +69,8 @@ TEST(HueLedgerWriting, ListsAreReplacedWhereTheyWereRead)
          "Can not open color output file color.lst: it is the input file\n", 1, false},
         {"a file size limit fails the write, with no signal", "color.lst big",
          "Registering big.qim color\nCan not write color output file color.lst\n", 1, false},
+        {"a fifo as the list is refused at once, with no wait for a writer", "fifo.lst a",
+         "Can not read color list fifo.lst\n", 1, false},
     };
     std::vector<std::string> many;
     for (int i = 0; i < 1000; i++)
@@ -84,7 +87,11 @@ TEST(HueLedgerWriting, ListsAreReplacedWhereTheyWereRead)
         fs::create_symlink("color.lst", dir.File("work/same.qim"));
         dir.Write("work/a.qim", Polygons({"255 0 0 255"}));
         dir.Write("work/big.qim", Polygons(many));
-        std::string shellPrefix = std::string(c.what).find("size limit") != std::string::npos ? "ulimit -f 1; " : "";
+        ASSERT_EQ(::mkfifo(dir.File("work/fifo.lst").c_str(), 0644), 0);
+        std::string what = c.what;
+        std::string shellPrefix = what.find("size limit") != std::string::npos ? "ulimit -f 1; "
+                                  : what.find("fifo") != std::string::npos     ? "timeout 20 "
+                                                                               : "";
         ToolRun run = HueLedger(dir, c.args, "work", shellPrefix);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.status, c.status);
@@ -96,14 +103,15 @@ TEST(HueLedgerWriting, ListsAreReplacedWhereTheyWereRead)
         EXPECT_TRUE(fs::is_symlink(dir.File("work/color.lst")));
         EXPECT_TRUE(fs::is_symlink(dir.File("work/link.lst")));
         EXPECT_EQ(Names(dir.File("work")),
-                  (std::vector<std::string>{"a.qim", "big.qim", "color.lst", "link.lst", "same.qim"}));
+                  (std::vector<std::string>{"a.qim", "big.qim", "color.lst", "fifo.lst", "link.lst", "same.qim"}));
         EXPECT_EQ(Names(dir.File("shared")), std::vector<std::string>{"color.lst"});
     }
 }
 
-// Two HueLedger runs on one list at once, as a parallel build starts them:
-// the second waits for the first and builds on its list, so no color is
-// lost, whether the list exists first or not.
+// Two HueLedger runs on one list at once, as a parallel build starts them,
+// the second typing the name in another case: the second waits for the
+// first and builds on its list, so no color is lost and there is one list,
+// whether the list exists first or not (without one, the first run names it).
 TEST(HueLedgerWriting, TwoRunsAtOnceLoseNoColor)
 {
     for (bool listFirst : {true, false}) {
@@ -121,14 +129,20 @@ TEST(HueLedgerWriting, TwoRunsAtOnceLoseNoColor)
                 dir.Write("color.lst", ColorList({7}));
             std::string exe = "'" GF_BINARY_DIR "/bin/HueLedger'";
             std::string cmd = "cd '" + dir.path + "' && { " + exe + " color.lst a > a.out & " + exe +
-                              " color.lst b > b.out & wait; }";
+                              " COLOR.LST b > b.out & wait; }";
             EXPECT_EQ(RunCommand(cmd, dir.File("a.out.all")), 0);
             std::remove(dir.File("a.out.all").c_str());
             EXPECT_EQ(ReadBytes(dir.File("a.out")), "Registering a.qim color\n");
             EXPECT_EQ(ReadBytes(dir.File("b.out")), "Registering b.qim color\n");
-            std::set<uint32_t> colors = ListColors(ReadBytes(dir.File("color.lst")));
+            std::string list = fs::exists(dir.File("color.lst")) ? "color.lst" : "COLOR.LST";
+            std::set<uint32_t> colors = ListColors(ReadBytes(dir.File(list)));
             EXPECT_EQ(colors.size(), 600u + (listFirst ? 1 : 0)) << "pair " << pair;
-            EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"a.out", "a.qim", "b.out", "b.qim", "color.lst"}));
+            std::vector<std::string> names = {list, "a.out", "a.qim", "b.out", "b.qim"};
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(Names(dir.path), names) << "pair " << pair;
+            if (listFirst) {
+                EXPECT_EQ(list, "color.lst");
+            }
         }
     }
 }

@@ -171,6 +171,28 @@ TEST(PendingSignals, EndingSignalsRemoveThePendingFile)
     }
 }
 
+// The early check makes a file beside the target and removes it at once: a
+// signal that comes in between still leaves nothing behind. A loop of checks
+// is ended at a different moment in each trial.
+TEST(PendingSignals, ASignalDuringTheEarlyCheckLeavesNothing)
+{
+    TempDir dir;
+    std::string list = dir.Write("list.lst", "old list");
+    for (int trial = 0; trial < 20; trial++) {
+        pid_t child = ::fork();
+        if (child == 0)
+            for (;;)
+                CanReplace(list.c_str(), true);
+        ::usleep(useconds_t(2000 + 500 * trial));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    }
+    EXPECT_EQ(ReadBytes(list), "old list");
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"list.lst"});
+}
+
 // A target reached through links is replaced where they lead; the links stay.
 TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
 {
@@ -215,14 +237,18 @@ TEST(PendingLinks, TheFileBehindTheLinksIsReplaced)
 }
 
 // Only a regular file is replaced: no empty name, and no device or fifo,
-// also when a link leads there (a rename would put a file in its place).
+// also when a link leads there (a rename would put a file in its place), and
+// no links that lead round in a loop. Nor is anything but a file locked, and
+// the lock does not wait for a fifo's writer.
 TEST(PendingChecks, OnlyFilesAreReplaced)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
     fs::create_symlink("/dev/null", dir.File("null.lst"));
+    fs::create_symlink("loop2.lst", dir.File("loop.lst"));
+    fs::create_symlink("loop.lst", dir.File("loop2.lst"));
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
-    for (const char* name : {"", "fifo", "null.lst"}) {
+    for (const char* name : {"", "fifo", "null.lst", "loop.lst"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(CanReplace(name));
         EXPECT_FALSE(CanReplace(name, true));
@@ -231,7 +257,16 @@ TEST(PendingChecks, OnlyFilesAreReplaced)
             EXPECT_FALSE(pending.Create(name));
         }
     }
-    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "null.lst"}));
+    ::alarm(10);   // a lock that waits for a writer ends the test here
+    for (const char* name : {"fifo", "null.lst"}) {
+        SCOPED_TRACE(name);
+        ListLock lock;
+        std::string found;
+        EXPECT_FALSE(lock.Lock(name, found));
+    }
+    ::alarm(0);
+    EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"fifo", "loop.lst", "loop2.lst", "null.lst"}));
+    EXPECT_TRUE(fs::is_symlink("loop.lst"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     ASSERT_EQ(::chdir("/"), 0);
 }
@@ -242,7 +277,8 @@ namespace {
 void CountOnce(const std::string& file)
 {
     ListLock lock;
-    lock.Lock(file.c_str());
+    std::string found;
+    lock.Lock(file.c_str(), found);
     HandleFile in;
     int32_t n = 0;
     if (in.OpenRead(file.c_str()) != 0)
@@ -288,6 +324,31 @@ TEST(ListLocks, TwoProcessesLoseNoRun)
         EXPECT_EQ(n, 400);
         EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"count.lst"});
     }
+}
+
+// A run that waits while another makes the list under another spelling
+// locks and names the list that was made, not a second one of its own.
+TEST(ListLocks, AListMadeWhileWaitingIsFoundInAnyCase)
+{
+    TempDir dir;
+    std::string made = dir.File("count.lst");
+    pid_t child = ::fork();
+    if (child == 0) {
+        ListLock lock;
+        std::string found;
+        lock.Lock(made.c_str(), found);
+        ::usleep(300000);
+        ::_exit(Replace(found, {"made"}) ? 0 : 5);
+    }
+    ::usleep(100000);   // the child holds the folder's lock
+    ListLock lock;
+    std::string found;
+    ASSERT_TRUE(lock.Lock(dir.File("COUNT.LST").c_str(), found));
+    EXPECT_EQ(found, made);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"count.lst"});
 }
 
 namespace {

@@ -196,9 +196,9 @@ int ColorRegistrarMain(int argc, char** argv)
 
     // The list is replaced under the name it is read from (found in its
     // folder ignoring case), and no other run may change it in between.
-    std::string listFile = ResolveReadName(listName);
+    std::string listFile;
     ListLock lock;
-    lock.Lock(listFile.c_str());
+    lock.Lock(listName, listFile);
     const char refusal[] = "Can not open color output file %s: it is the input file\n";
     if (argc > 2 && SameFile(qimName, listFile.c_str()))
         Fatal(refusal, listName);

@@ -138,10 +138,10 @@ int ObjectRegistrarMain(int argc, char** argv)
     // A list read and replaced is replaced under the name it was read from
     // (found in its folder ignoring case), and no other run may change it
     // in between.
-    std::string listFile = o.insert ? ResolveReadName(o.listName) : std::string(o.listName);
+    std::string listFile = o.listName;
     ListLock lock;
     if (o.insert)
-        lock.Lock(listFile.c_str());
+        lock.Lock(o.listName, listFile);
     const char refusal[] = "Can not open output file %s: it is the input file\n";
     if (SameFile(FirstInput(o).c_str(), listFile.c_str()))
         Fatal(refusal, o.listName);

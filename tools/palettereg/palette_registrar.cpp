@@ -344,9 +344,9 @@ int PaletteRegistrarMain(int argc, char** argv)
     // The list is read, changed and replaced under the name it was read from
     // (found in its folder ignoring case), and no other run may change it in
     // between. Whether it can be replaced is known before anything is read.
-    std::string outFile = ResolveReadName(output);
+    std::string outFile;
     ListLock lock;
-    lock.Lock(outFile.c_str());
+    lock.Lock(output, outFile);
     if (!CanReplace(outFile.c_str(), true))
         Fatal("Can not open %s!\n", output);
     const char refusal[] = "Can not open %s: it is the input file!\n";
