@@ -1,5 +1,6 @@
 #include "common/handle_file.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 
 #include "common/file_name.h"
 #include "common/pending_file.h"
+
+ssize_t (*HandleFileRead)(int fd, void* buffer, size_t count) = ::read;
 
 HandleFile::~HandleFile()
 {
@@ -22,6 +25,7 @@ int32_t HandleFile::OpenRead(const char* name)
         return 0;
     readHandle = OpenInputFile(name);
     shortRead = false;
+    readFailed = false;
     bufferStart = 0;
     readPos = readEnd = 0;
     if (readHandle < 0)
@@ -217,6 +221,20 @@ int32_t HandleFile::Write(const void* buffer, int32_t length)
     return int32_t(n);
 }
 
+// One read of the read handle; a read cut short by a signal is made again.
+// After a failed read nothing more is read.
+ssize_t HandleFile::ReadOnce(void* out, size_t n)
+{
+    if (readFailed)
+        return -1;
+    ssize_t r;
+    do
+        r = HandleFileRead(readHandle, out, n);
+    while (r < 0 && errno == EINTR);
+    readFailed = r < 0;
+    return r;
+}
+
 // Up to n bytes from the read-ahead buffer and the read handle, as one
 // unbuffered read loop would give them: fewer only at the end of the file or
 // on a read error (failed).
@@ -231,7 +249,7 @@ int32_t HandleFile::ReadBuffered(void* out, int32_t n, bool& failed)
             readPos = readEnd = 0;
             if (n - got >= kReadBufferSize) {
                 // Large reads go straight to the caller's buffer.
-                ssize_t r = ::read(readHandle, p + got, size_t(n - got));
+                ssize_t r = ReadOnce(p + got, size_t(n - got));
                 if (r <= 0) {
                     failed = r < 0;
                     break;
@@ -242,7 +260,7 @@ int32_t HandleFile::ReadBuffered(void* out, int32_t n, bool& failed)
             }
             if (!readBuffer)
                 readBuffer = std::make_unique<uint8_t[]>(size_t(kReadBufferSize));
-            ssize_t r = ::read(readHandle, readBuffer.get(), size_t(kReadBufferSize));
+            ssize_t r = ReadOnce(readBuffer.get(), size_t(kReadBufferSize));
             if (r <= 0) {
                 failed = r < 0;
                 break;

@@ -7,9 +7,17 @@
 // go out in large blocks; the file holds every byte once the buffer is
 // flushed (Close, SeekWrite, Eof on the write handle, FlushWrite). A write
 // that fails there fails the next Write or the Close.
+//
+// A read error is never taken for the end of the file: ReadFailed tells a
+// file that could not be read from one that ended.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
+
+// Every read of a read handle goes through this (::read); a test may put a
+// failing disk in its place.
+extern ssize_t (*HandleFileRead)(int fd, void* buffer, size_t count);
 
 class HandleFile {
 public:
@@ -44,6 +52,10 @@ public:
     int32_t Read(void* buffer, int32_t n);      // bytes read, 0 at end, -1 on error
 
     bool ShortRead() const { return shortRead; }
+    // A read failed (other than by a signal, which is retried): the file
+    // could not be read. Every later read then gives nothing, so a reader
+    // winds down as at the end; cleared when the read handle is opened again.
+    bool ReadFailed() const { return readFailed; }
 
     int32_t readHandle = -1;
     int32_t writeHandle = -1;
@@ -52,11 +64,13 @@ private:
     bool ReadExact(void* out, int n);
     int32_t ReadBuffered(void* out, int32_t n, bool& failed);
     void DropReadBuffer();
+    ssize_t ReadOnce(void* out, size_t n);
     void NoteSameFile();
     bool Send(const char* p, size_t n);
 
     bool writeText = false;   // write handle opened in text mode: "\n" -> CR LF
     bool shortRead = false;
+    bool readFailed = false;
 
     // Bytes read ahead from the read handle: buffer[readPos, readEnd) are the
     // next bytes of the file, and buffer[0] lies at file offset bufferStart.

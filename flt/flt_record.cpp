@@ -143,7 +143,8 @@ FltRecord* ReadNextFltRecord(HandleFile& file, int32_t formatRevision, int32_t w
 {
     int16_t opcode, length;
     if (!ReadHead(file, opcode, length)) {
-        std::printf("\nThe file ends inside the head of a record\n");
+        if (!file.ReadFailed())
+            std::printf("\nThe file ends inside the head of a record\n");
         return nullptr;
     }
     // The length is a signed 16-bit count: 32768 and more read negative and
@@ -174,6 +175,10 @@ FltRecord* ReadNextFltRecord(HandleFile& file, int32_t formatRevision, int32_t w
     // caller's next end-of-file test ends its loop.
     if (length > 4)
         file.Read(bytes + 4, length - 4);
+    if (file.ReadFailed()) {
+        FreeFltRecord(record);
+        return nullptr;
+    }
     return record;
 }
 

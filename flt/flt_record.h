@@ -61,7 +61,9 @@ void FreeFltRecord(FltRecord* record);
 // = %d\n"), when the length field is 32768 or more (it reads negative) or when
 // the file ends inside the record's four-byte head; every caller then ends
 // with status 1. A file that ends inside the body gives the record with the
-// missing bytes zero. warn non-zero prints the size warnings.
+// missing bytes zero. A file that could not be read (HandleFile::ReadFailed)
+// gives null without a message: the caller reports it as a file that does
+// not open. warn non-zero prints the size warnings.
 FltRecord* ReadNextFltRecord(HandleFile& file, int32_t formatRevision, int32_t warn);
 
 // Bytes to allocate for a record: the larger of length and the expected size

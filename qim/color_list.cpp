@@ -40,6 +40,8 @@ int32_t ReadColorList(const char* fileName, std::vector<PackedColor>& colors)
     if (file.OpenRead(fileName) == 0)
         return ColorListMissing;
     int32_t count = file.ReadInt();
+    if (file.ReadFailed())
+        return ColorListMissing;
     if (file.ShortRead()) {
         std::printf("Color list %s is too short to hold its color count!\n", fileName);
         return ColorListRefused;
@@ -58,6 +60,10 @@ int32_t ReadColorList(const char* fileName, std::vector<PackedColor>& colors)
         int32_t got = file.Read(chunk, want);
         for (int32_t i = 0; i + 4 <= got; i += 4)
             colors.push_back(GetLE32(chunk + i));
+        if (got < want && file.ReadFailed()) {
+            colors.clear();
+            return ColorListMissing;
+        }
         if (got < want) {
             std::printf("Color list %s is truncated: it holds %d of its %d colors!\n", fileName,
                         int32_t(colors.size()), count);

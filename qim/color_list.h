@@ -27,7 +27,7 @@ PackedColor PackIntColor(int32_t red, int32_t green, int32_t blue, int32_t alpha
 // Results of ReadColorList.
 enum : int32_t {
     ColorListRead = 0,
-    ColorListMissing = 1,    // the file does not open; nothing printed
+    ColorListMissing = 1,    // the file does not open or could not be read; nothing printed
     ColorListRefused = 2,    // no count, a negative count, or fewer colors than the count; message printed
 };
 

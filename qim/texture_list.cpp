@@ -67,6 +67,8 @@ int32_t LoadTextureList(const char* fileName)
         return kTextureListNotOpened;
     int32_t count;
     if (!ReadTextureListCount(file, count)) {
+        if (file.ReadFailed())
+            return kTextureListNotOpened;
         std::printf("--- Warning! Texture list %s is damaged! None of its textures is used.\n", fileName);
         return kTextureListDamaged;
     }
@@ -82,6 +84,8 @@ int32_t LoadTextureList(const char* fileName)
     } catch (const std::bad_alloc&) {
         return kTextureListNoMemory;
     }
+    if (file.ReadFailed())
+        return kTextureListNotOpened;
     KeepLastPerSlot(entries);
     TextureEntryTable.swap(entries);
     TextureSlotCount = count;

@@ -74,7 +74,9 @@ bool ReadTextureRecords(HandleFile& file, const char* listName, int32_t count, T
         else
             take(record);
     }
-    if (got == kTextureListCut)
+    // A list that could not be read is one that does not open: the caller
+    // says so, not this warning.
+    if (got == kTextureListCut && !file.ReadFailed())
         WarnTextureListCut(listName);
     return got != kTextureListCut;
 }
@@ -91,7 +93,7 @@ enum TextureListLoad : int32_t {
 // record for the same index replaces the earlier one. A list whose count
 // cannot be used leaves the table empty, after "--- Warning! Texture list %s
 // is damaged! None of its textures is used."; a list that does not open
-// leaves it empty without a word.
+// leaves it empty without a word, as does one that could not be read.
 int32_t LoadTextureList(const char* fileName);
 
 // Empties TextureEntryTable.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -511,4 +512,79 @@ TEST(StreamFile, InterruptedReadIsRetried)
     EXPECT_EQ(s.Scan("%15s", token), 1);
     EXPECT_STREQ(token, "beta");
     EXPECT_FALSE(s.ReadFailed());
+}
+
+// A read that fails is not the end of the file: the value readers stop at
+// the bytes before the failure, with ReadFailed set, whether the failure
+// meets the read-ahead buffer or a large read straight to the caller; every
+// later read gives nothing, and opening the file again clears the mark.
+TEST(HandleFile, ReadErrorIsNotTheEnd)
+{
+    TempDir dir;
+    std::string bytes(3 * (1 << 16) + 6, '\0');
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = char(i * 7 + 1);
+    std::string f = dir.Write("words.bin", bytes);
+    const int64_t size = int64_t(bytes.size());
+    const int64_t froms[] = {0, 3, 1000, (1 << 16) - 1, 100000, size - 1, size};
+    for (int64_t from : froms) {
+        SCOPED_TRACE(from);
+        FailingRead failing(f, from);
+        HandleFile h;
+        ASSERT_NE(h.OpenRead(f.c_str()), 0);
+        int64_t words = 0;
+        for (h.ReadInt(); !h.ShortRead(); h.ReadInt())
+            words++;
+        EXPECT_EQ(words, std::min(from, size) / 4);
+        EXPECT_EQ(h.ReadFailed(), from < size);
+        char c;
+        if (from < size) {
+            EXPECT_EQ(h.Read(&c, 1), -1);
+        }
+
+        // One read larger than the buffer gives the bytes before the failure.
+        std::string big(size_t(size), '\0');
+        ASSERT_EQ(h.SeekRead(0, 0), 0);
+        int32_t got = h.Read(big.data(), int32_t(size));
+        if (from == size) {
+            EXPECT_EQ(got, size);
+        } else {
+            EXPECT_EQ(got, -1);   // the mark stays: nothing more is read
+        }
+        h.Close(0);
+        HandleFile g;
+        ASSERT_NE(g.OpenRead(f.c_str()), 0);
+        got = g.Read(big.data(), int32_t(size));
+        EXPECT_EQ(got, from == 0 ? -1 : int32_t(from));
+        EXPECT_EQ(big.compare(0, size_t(std::max<int32_t>(got, 0)), bytes, 0, size_t(std::max<int32_t>(got, 0))), 0);
+        EXPECT_EQ(g.ReadFailed(), from < size);
+        g.Close(0);
+        ASSERT_NE(g.OpenRead(f.c_str()), 0);
+        EXPECT_FALSE(g.ReadFailed());
+    }
+}
+
+// An interrupted read is tried again, not taken for a failure.
+TEST(HandleFile, InterruptedReadIsRetried)
+{
+    TempDir dir;
+    std::string f = dir.Write("a.bin", std::string("\x05\x00\x00\x00", 4));
+    static int interruptions;
+    interruptions = 2;
+    auto saved = HandleFileRead;
+    HandleFileRead = [](int fd, void* buffer, size_t count) -> ssize_t {
+        if (interruptions > 0) {
+            interruptions--;
+            errno = EINTR;
+            return -1;
+        }
+        return ::read(fd, buffer, count);
+    };
+    HandleFile h;
+    ASSERT_NE(h.OpenRead(f.c_str()), 0);
+    EXPECT_EQ(h.ReadInt(), 5);
+    HandleFileRead = saved;
+    EXPECT_EQ(interruptions, 0);
+    EXPECT_FALSE(h.ShortRead());
+    EXPECT_FALSE(h.ReadFailed());
 }

@@ -4,6 +4,8 @@
 
 #include "fltdump/tool_run.h"
 #include "objectlist/list_bytes.h"
+#include "support/failing_read.h"
+#include "tools/objectlist/object_list_printer.h"
 
 namespace {
 
@@ -99,6 +101,31 @@ TEST(LedgerShow, TextWithoutItsNulStaysInItsField)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("Object ID: 1 (" + std::string(64, 'D') + ")\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(", " + std::string(32, 'N') + "\n"), std::string::npos) << r.output;
+}
+
+// A list on a disk that fails, early, in the middle of a record or past the
+// first 64 KB, is a list that does not open: the banner alone, status 0,
+// and nothing of the objects read before the failure.
+TEST(LedgerShow, AListThatCanNotBeReadIsOneThatDoesNotOpen)
+{
+    TempDir dir;
+    std::vector<ObjectSpec> objects;
+    for (int32_t id = 1; id <= 1000; id++)
+        objects.push_back(ObjectSpec{id, "object", 1.5f});
+    const std::string list = dir.Write("objects.lst", ListBytes(1001, objects));
+    ASSERT_GT(ReadBytes(list).size(), 70000u);
+    for (int64_t from : {int64_t(0), int64_t(2), int64_t(50), int64_t(70000), int64_t(ReadBytes(list).size() - 2)}) {
+        SCOPED_TRACE(from);
+        ToolRun r = RunInChild(dir, [&] {
+            FailingRead failing(list, from);
+            char tool[] = "LedgerShow", name[] = "objects.lst";
+            char* argv[] = {tool, name, nullptr};
+            return ObjectListPrinterMain(2, argv);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, kBanner);
+        EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"objects.lst"});
+    }
 }
 
 }  // namespace

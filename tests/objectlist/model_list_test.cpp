@@ -174,3 +174,56 @@ TEST(ModelList, ListThatCanNotBeReadLeavesTheOldList)
 }
 
 }  // namespace
+
+namespace {
+
+// The files ModelLedger -i reads through its binary reader on a disk that
+// fails, early or past the first 64 KB: the old list, a model and a level.
+// Each is a file that does not open: its message, status 1, and the old
+// list as it was (one that could not be read would lose its objects if it
+// were written over).
+TEST(ModelLedger, BinaryFilesThatCanNotBeRead)
+{
+    TempDir dir;
+    LodModel model;
+    for (int i = 0; i < 2500; i++)
+        model.Group();
+    const std::string flt = dir.Write("jeep.FLT", model.b.bytes);
+    const std::string qiv = dir.File("jeep.QIV");
+    ASSERT_TRUE(WriteLevelQiv(qiv, LevelSpec{4.25f, 0, 0, 0, 6000}));
+    std::vector<ObjectSpec> objects;
+    for (int32_t id = 1; id <= 1000; id++)
+        objects.push_back(ObjectSpec{id, "registered before", 1.5f});
+    const std::string old = ListBytes(1001, objects);
+    const std::string list = dir.Write("objects.lst", old);
+    dir.Write("models.txt", "3000 jeep a\n");
+    for (const std::string& file : {flt, qiv, list})
+        ASSERT_GT(ReadBytes(file).size(), 70000u) << file;
+    struct Case {
+        std::string file;   // the one that fails
+        int64_t from;
+        std::string message;
+    } cases[] = {
+        {list, 2, "Can not open output file objects.lst\n"},
+        {list, 70000, "Can not open output file objects.lst\n"},
+        {flt, 2, "Can not open input file jeep.FLT\n"},
+        {flt, 70000, "Can not open input file jeep.FLT\n"},
+        {qiv, 70000, "Processing file jeep.FLT\nCan not read jeep.QIV!\n"},
+    };
+    const std::vector<std::string> names = FolderNames(dir.path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.from));
+        ToolRun r = RunInChild(dir, [&] {
+            FailingRead failing(c.file, c.from);
+            char tool[] = "ModelLedger", name[] = "models.txt", out[] = "-oobjects.lst", insert[] = "-i";
+            char* argv[] = {tool, name, out, insert, nullptr};
+            return ObjectRegistrarMain(4, argv);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, "\nModelLedger v1.0 by Dravik\n\n" + c.message);
+        EXPECT_EQ(ReadBytes(list), old);
+        EXPECT_EQ(FolderNames(dir.path), names);   // no pending list left
+    }
+}
+
+}  // namespace

@@ -145,3 +145,50 @@ TEST(QIMtoQIV, FilesThatCanNotBeReadToTheirEnd)
 }
 
 }  // namespace
+
+// The texture list or the color list on a disk that fails: each is a list
+// that does not open, early (in its count word) or past its first 64 KB. A
+// texture list that does not open leaves the object without textures and
+// says nothing; a color list that does not open ends the run.
+TEST(QIMtoQIV, ListsThatCanNotBeReadToTheirEnd)
+{
+    std::vector<std::pair<int32_t, std::string>> textures;
+    for (int32_t i = 0; i < 2500; i++)
+        textures.emplace_back(i, "tex" + std::to_string(i) + ".gif");
+    const std::string textureList = TextureList(2500, textures);
+    const std::string colorList = ColorList(std::vector<uint32_t>(25000, kRed));
+    ASSERT_GT(textureList.size(), 70000u);
+    ASSERT_GT(colorList.size(), 70000u);
+    struct Case {
+        const char* list;   // the file that fails
+        int64_t from;
+        std::string messages;
+        int status;
+    };
+    const Case cases[] = {
+        {"t.lst", 2, "", 0},
+        {"t.lst", 70000, "", 0},
+        {"color.lst", 2, "Can not open color.lst\n", 1},
+        {"color.lst", 70000, "Can not open color.lst\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + std::to_string(c.from));
+        ConverterFolder folder;
+        folder.Write("t.QIM", TriangleWith(""));
+        folder.Write("t.lst", textureList);
+        folder.Write("color.lst", colorList);
+        folder.Write("t.QIV", "earlier");
+        std::string bad = folder.Path(c.list);
+        ToolRun run = RunInChild(folder.dir, [&] {
+            FailingRead failing(bad, c.from);
+            char tool[] = "QIMtoQIV", stem[] = "t", list[] = "-tt.lst";
+            char* argv[] = {tool, stem, list, nullptr};
+            return ConverterMain(3, argv);
+        });
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, Converting("t") + c.messages);
+        ExpectQiv(folder, c.status);
+        EXPECT_EQ(folder.Read("color.lst"), colorList);
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"color.lst", "t.QIM", "t.QIV", "t.lst"}));
+    }
+}

@@ -1,7 +1,7 @@
-// A failing disk under one file: while a FailingRead lives, StreamFile's reads
-// of that file give its bytes before a chosen offset and fail with EIO from
-// there to its end (a read at the end still gives 0). Reads of every other
-// file go through.
+// A failing disk under one file: while a FailingRead lives, StreamFile's and
+// HandleFile's reads of that file give its bytes before a chosen offset and
+// fail with EIO from there to its end (a read at the end still gives 0).
+// Reads of every other file go through.
 #pragma once
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/handle_file.h"
 #include "common/stream_file.h"
 
 class FailingRead {
@@ -23,9 +24,15 @@ public:
         Target().from = from;
         Target().failures = 0;
         saved = StreamFileReadAt;
+        savedHandle = HandleFileRead;
         StreamFileReadAt = Read;
+        HandleFileRead = ReadHere;
     }
-    ~FailingRead() { StreamFileReadAt = saved; }
+    ~FailingRead()
+    {
+        StreamFileReadAt = saved;
+        HandleFileRead = savedHandle;
+    }
     FailingRead(const FailingRead&) = delete;
     FailingRead& operator=(const FailingRead&) = delete;
 
@@ -45,7 +52,9 @@ private:
         static Place place;
         return place;
     }
-    static ssize_t Read(int fd, void* buffer, size_t count, off_t offset)
+    // False when a read of fd at offset fails; count is cut to stop short
+    // of the bad bytes.
+    static bool Readable(int fd, size_t& count, off_t offset)
     {
         struct stat st;
         const Place& t = Target();
@@ -53,13 +62,24 @@ private:
             if (offset >= t.from && offset < st.st_size) {
                 Target().failures++;
                 errno = EIO;
-                return -1;
+                return false;
             }
             if (int64_t(offset) + int64_t(count) > t.from)
                 count = size_t(t.from - offset);
         }
-        return ::pread(fd, buffer, count, offset);
+        return true;
+    }
+    static ssize_t Read(int fd, void* buffer, size_t count, off_t offset)
+    {
+        return Readable(fd, count, offset) ? ::pread(fd, buffer, count, offset) : -1;
+    }
+    // At the descriptor's own position.
+    static ssize_t ReadHere(int fd, void* buffer, size_t count)
+    {
+        off_t at = ::lseek(fd, 0, SEEK_CUR);
+        return at >= 0 && !Readable(fd, count, at) ? -1 : ::read(fd, buffer, count);
     }
 
     ssize_t (*saved)(int, void*, size_t, off_t);
+    ssize_t (*savedHandle)(int, void*, size_t);
 };

@@ -94,6 +94,8 @@ int ColorStripperMain(int argc, char** argv)
     while (file.Eof(0) == 0) {
         uint8_t* head = copy.Room(8);
         int32_t got = file.Read(head, 4);
+        if (file.ReadFailed())
+            Fatal("Can not open input file %s\n", input);
         if (got != 4)
             Fatal("\nThe file ends inside the head of a record\n");
         int16_t opcode = int16_t((head[0] << 8) | head[1]);
@@ -114,8 +116,8 @@ int ColorStripperMain(int argc, char** argv)
         if (restLength > 0) {
             // What the file no longer supplies is not made up.
             int32_t n = file.Read(copy.Room(restLength), restLength);
-            if (n < 0)
-                Fatal("Can not read input file %s\n", input);
+            if (n < 0 || file.ReadFailed())
+                Fatal("Can not open input file %s\n", input);
             copy.Commit(n);
         }
     }

@@ -298,6 +298,8 @@ int RecordPrinterMain(int argc, char** argv)
     // The printer always reads the old layouts, whatever the model's revision.
     while (file.Eof(0) == 0) {
         FltRecord* record = ReadNextFltRecord(file, kLastOldFormatRevision, 0);
+        if (record == nullptr && file.ReadFailed())
+            Fatal("Can not open input file %s\n", name);
         if (record == nullptr)
             Fatal("%s", "");
         SwapFltRecord(record, kLastOldFormatRevision);

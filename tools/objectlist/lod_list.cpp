@@ -100,6 +100,8 @@ int32_t ReadLodList(const char* model, LodEntry** first)
     if (!file.OpenRead(fltName))
         Fatal("Can not open input file %s\n", fltName);
     int32_t count = ReadLodRecords(file, first);
+    if (count < 0 && file.ReadFailed())
+        Fatal("Can not open input file %s\n", fltName);
     if (count < 0)
         std::exit(1);
     file.Close(0);

@@ -38,8 +38,12 @@ struct ListReader {
 
     int64_t Left() { return size - int64_t(file.SeekRead(0, 1)); }
 
+    // A file that could not be read says nothing here: the caller speaks of
+    // it as of one that does not open.
     bool Cut()
     {
+        if (file.ReadFailed())
+            return false;
         std::printf("Object list %s ends inside an object record!\n", name);
         return false;
     }
@@ -217,6 +221,8 @@ int32_t LoadObjectList(const char* fileName, ObjectList& list, int32_t& idLimit)
     idLimit = in.file.ReadInt();
     for (;;) {
         int32_t id = in.file.ReadInt();
+        if (in.file.ReadFailed())
+            break;
         if (in.file.ShortRead()) {
             std::printf("Object list %s ends before its end mark!\n", fileName);
             return kListDamaged;
@@ -227,9 +233,15 @@ int32_t LoadObjectList(const char* fileName, ObjectList& list, int32_t& idLimit)
         r->objectID = id;
         if (!ReadObjectRecord(in, r)) {
             FreeObjectRecord(r);
+            if (in.file.ReadFailed())
+                break;
             return kListDamaged;
         }
         InsertObject(list, r);
+    }
+    if (in.file.ReadFailed()) {
+        FreeObjectList(list);
+        return kListUnread;
     }
     in.file.Close(0);
     return kListLoaded;

@@ -98,14 +98,17 @@ enum : int32_t {
     kListLoaded = 0,
     kListNotOpened = 1,   // no message: the caller decides
     kListDamaged = 2,     // the message has been printed
+    kListUnread = 3,      // opened but could not be read; no message, the list emptied
 };
 
 // Reads a whole object list file into list (InsertObject on each record) and
 // gives its idLimit word. A list that ends early or inside a record, or
 // whose slot or level-of-detail count is negative or larger than what the
 // file still holds, is damaged: the reader says so and stops; the whole
-// records read before stay in the list. Running out of memory prints the allocation
-// message and exits with status 1.
+// records read before stay in the list. A list that could not be read (a
+// read error) is one that does not open, with no message; the list is
+// emptied, so that nothing of it passes for the whole list. Running out of
+// memory prints the allocation message and exits with status 1.
 int32_t LoadObjectList(const char* fileName, ObjectList& list, int32_t& idLimit);
 
 // Writes idLimit, every record from the head and the end mark, from the

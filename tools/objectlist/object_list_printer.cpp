@@ -48,7 +48,8 @@ int ObjectListPrinterMain(int argc, char** argv)
     ObjectList list;
     int32_t idLimit = 0;
     int32_t loaded = LoadObjectList(argv[1], list, idLimit);
-    if (loaded == kListNotOpened)
+    // A list that could not be read is one that does not open.
+    if (loaded == kListNotOpened || loaded == kListUnread)
         return EndStdoutProduct(0);
     // A damaged list is not shown in part: nothing has been printed yet.
     if (loaded == kListDamaged) {

@@ -87,6 +87,15 @@ bool ReadExact(HandleFile& file, void* out, int32_t n)
     return file.Read(out, n) == n;
 }
 
+// A list that could not be read is one that does not open; one that ends
+// early is damaged.
+[[noreturn]] void ListDamaged(const HandleFile& file, const char* format, const char* name)
+{
+    if (file.ReadFailed())
+        Fatal("Can not open %s!\n", name);
+    Fatal(format, name);
+}
+
 // Reads the palette list of earlier runs. Its per-texture numbers are not
 // kept: every run numbers its textures anew. A list that ends early cannot be
 // trusted, and writing over it would lose its palettes, so that is fatal.
@@ -97,17 +106,17 @@ void ReadOldList(const char* name)
         return;
     int32_t n = file.ReadInt();
     if (file.ShortRead() || n < 0)
-        Fatal("Palette list %s is damaged!\n", name);
+        ListDamaged(file, "Palette list %s is damaged!\n", name);
     uint8_t skip[4096];
     for (int64_t left = int64_t(n) * 4; left > 0;) {
         int32_t k = left < int64_t(sizeof skip) ? int32_t(left) : int32_t(sizeof skip);
         if (!ReadExact(file, skip, k))
-            Fatal("Palette list %s is damaged!\n", name);
+            ListDamaged(file, "Palette list %s is damaged!\n", name);
         left -= k;
     }
     int32_t p = file.ReadInt();
     if (file.ShortRead() || p < 0)
-        Fatal("Palette list %s is damaged!\n", name);
+        ListDamaged(file, "Palette list %s is damaged!\n", name);
     for (int32_t i = 0; i < p; i++) {
         auto* palette = static_cast<Palette*>(std::calloc(1, sizeof(Palette)));
         if (palette == nullptr)
@@ -117,7 +126,7 @@ void ReadOldList(const char* name)
             Fatal("Can not allocate palette structure!\n");
         uint8_t bytes[kPaletteRecordBytes];
         if (!ReadExact(file, bytes, kPaletteRecordBytes))
-            Fatal("Palette list %s is damaged!\n", name);
+            ListDamaged(file, "Palette list %s is damaged!\n", name);
         for (int e = 0; e < kPaletteEntries; e++)
             palette->entries[e] = GetLE32(bytes + 4 * e);
         node->palette = palette;
@@ -131,7 +140,7 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
 {
     int32_t n;
     if (!ReadTextureListCount(file, n))
-        Fatal("Texture list %s is damaged!\n", listName);
+        ListDamaged(file, "Texture list %s is damaged!\n", listName);
     PaletteHandle = static_cast<int32_t*>(std::calloc(n > 0 ? size_t(n) : 1, sizeof(int32_t)));
     if (PaletteHandle == nullptr)
         Fatal("Can not allocate palette handle memory!\n");
@@ -148,6 +157,8 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
         std::snprintf(path, sizeof path, "%s%s", prefix, name);
         RegisterPalette(path, record.index);
     });
+    if (file.ReadFailed())
+        Fatal("Can not open %s!\n", listName);
 }
 
 // The list's words go out through one block of fixed size: the list is

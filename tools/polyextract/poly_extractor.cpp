@@ -250,6 +250,8 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     static std::vector<FltRecord*> kept;
     static FltRecord* colorTable = nullptr;
     if (ReadModelRecords(file, revision, run.warn, kept, colorTable) != 0) {
+        if (file.ReadFailed())
+            std::printf("Can not open input file %s\n", run.inputName);
         for (FltRecord* record : kept)
             FreeFltRecord(record);
         FreeFltRecord(colorTable);
