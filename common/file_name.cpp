@@ -70,6 +70,12 @@ std::string ResolveReadName(const char* name)
     return slash ? std::string(name, size_t(slash - name) + 1) + match : match;
 }
 
+bool RegularFileExists(const char* name)
+{
+    struct stat st;
+    return name != nullptr && ::stat(ResolveReadName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int OpenInputFile(const char* name)
 {
     if (name == nullptr)

@@ -18,6 +18,11 @@ int TypeNameOffset(const char* name);
 // unchanged when there is no such entry or more than one.
 std::string ResolveReadName(const char* name);
 
+// Whether a regular file exists under name (as ResolveReadName finds it),
+// following links. A list that exists but does not open must not be taken
+// for a missing one: written over, it would lose what it holds.
+bool RegularFileExists(const char* name);
+
 // Opens the file name names (as ResolveReadName finds it) for reading and gives
 // its descriptor, never 0, or -1. Only a regular file opens: a folder, a pipe,
 // a device or a socket gives -1 as a missing file does, since reading one

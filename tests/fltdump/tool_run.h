@@ -14,17 +14,18 @@ struct ToolRun {
     std::string output;
 };
 
-// cmd is run from dir; the tool's name is its first word.
+// cmd is run from dir; the tool's name is its first word. prefix goes before
+// the tool's path (a command that runs it as another user, say).
 inline ToolRun RunTool(const TempDir& dir, const std::string& tool, const std::string& args,
-                       const std::string& input = "")
+                       const std::string& input = "", const std::string& prefix = "")
 {
     std::string out = dir.File("tool_output.txt");
-    std::string exe = std::string(GF_BINARY_DIR "/bin/") + tool;
+    std::string exe = prefix + "'" + std::string(GF_BINARY_DIR "/bin/") + tool + "'";
     std::string cmd = "cd '" + dir.path + "' && ";
     if (input.empty())
-        cmd += "'" + exe + "' " + args;
+        cmd += exe + " " + args;
     else
-        cmd += "(printf '%s' '" + input + "' | '" + exe + "' " + args + ")";
+        cmd += "(printf '%s' '" + input + "' | " + exe + " " + args + ")";
     ToolRun r;
     r.status = RunCommand(cmd, out);
     r.output = ReadBytes(out);

@@ -8,6 +8,7 @@
 #include "objectlist/list_bytes.h"
 #include "objectlist/model_files.h"
 #include "qim/object_data.h"
+#include "support/as_user.h"
 
 namespace {
 
@@ -300,6 +301,28 @@ TEST_F(ModelLedgerTest, DamagedOldListIsNotReplaced)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, kBanner + "Object list objects.lst ends before its end mark!\n");
     EXPECT_EQ(List(), cut);
+}
+
+// A list that exists but does not open is not a missing one: written over, it
+// would lose its objects.
+TEST_F(ModelLedgerTest, OldListThatDoesNotOpenIsNotReplaced)
+{
+    std::optional<std::string> asUser = AsOrdinaryUser(dir);
+    if (!asUser)
+        GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a read";
+    const std::string old = ListBytes(13, {Tank(12, "t")});
+    dir.Write("objects.lst", old);
+    // Its owner may write it but not read it.
+    GiveToOrdinaryUser(dir.File("objects.lst"));
+    ::chmod(dir.File("objects.lst").c_str(), 0200);
+    dir.Write("models.txt", "3 jeep\n");
+    ToolRun r = RunTool(dir, "ModelLedger", "models.txt -i", "", *asUser);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, kBanner + "Can not open output file objects.lst\n");
+    ::chmod(dir.File("objects.lst").c_str(), 0600);
+    EXPECT_EQ(List(), old);
+    EXPECT_EQ(Files(), (std::set<std::string>{"jeep.FLT", "jeep.QIV", "models.txt", "objects.lst", "tank.FLT",
+                                              "tank_hi.QIV", "tank_lo.QIV"}));
 }
 
 }  // namespace

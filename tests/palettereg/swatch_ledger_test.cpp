@@ -8,6 +8,7 @@
 
 #include "image_builders.h"
 #include "qim/texture_list.h"
+#include "support/as_user.h"
 #include "support/memory_limit.h"
 #include "support/temp_dir.h"
 
@@ -234,6 +235,34 @@ TEST(SwatchLedger, FatalErrorsLeaveTheListAsItWas)
         for (const std::string& f : Files(dir))
             EXPECT_EQ(f.find("PALETTE.LST."), std::string::npos) << f;
     }
+}
+
+// A palette list that exists but does not open is not a missing one: written
+// over, it would lose its palettes.
+TEST(SwatchLedger, AnEarlierListThatDoesNotOpenIsNotReplaced)
+{
+    TempDir dir;
+    std::optional<std::string> asUser = AsOrdinaryUser(dir);
+    if (!asUser)
+        GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a read";
+    dir.Write("c.pcx", PcxB());
+    dir.Write("texture.lst", TextureList(1, {{0, "c.pcx"}}));
+    const std::string earlier = PaletteList({0}, {kA});
+    dir.Write("PALETTE.LST", earlier);
+    // Its owner may write it but not read it.
+    GiveToOrdinaryUser(dir.File("PALETTE.LST"));
+    ::chmod(dir.File("PALETTE.LST").c_str(), 0200);
+    std::string out = dir.File("swatch_output.txt");
+    std::string cmd = "cd '" + dir.path + "' && " + *asUser + "'" GF_BINARY_DIR "/bin/SwatchLedger' texture.lst";
+    ToolRun r{RunCommand(cmd, out), ReadBytes(out)};
+    std::remove(out.c_str());
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "Can not open PALETTE.LST!\n";
+    ASSERT_GE(r.output.size(), message.size()) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - message.size()), message) << r.output;
+    ::chmod(dir.File("PALETTE.LST").c_str(), 0600);
+    EXPECT_EQ(ReadBytes(dir.File("PALETTE.LST")), earlier);
+    EXPECT_EQ(Files(dir), (std::vector<std::string>{"PALETTE.LST", "c.pcx", "texture.lst"}));
 }
 
 // A list cut before its -1 registers the records read whole, and the

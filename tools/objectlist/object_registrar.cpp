@@ -150,9 +150,9 @@ int ObjectRegistrarMain(int argc, char** argv)
         int32_t loaded = LoadObjectList(o.listName, RegisteredObjects, idLimit);
         if (loaded == kListDamaged)
             std::exit(1);
-        // Written over, a list that could not be read would lose its
-        // objects: it stays as it is.
-        if (loaded == kListUnread)
+        // Written over, a list that could not be read, or that exists but
+        // does not open, would lose its objects: it stays as it is.
+        if (loaded == kListUnread || (loaded == kListNotOpened && RegularFileExists(listFile.c_str())))
             Fatal("Can not open output file %s\n", o.listName);
         if (loaded == kListLoaded) {
             highestID = AddOne(idLimit, -1);

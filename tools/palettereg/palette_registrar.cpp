@@ -102,8 +102,12 @@ bool ReadExact(HandleFile& file, void* out, int32_t n)
 void ReadOldList(const char* name)
 {
     HandleFile file;
-    if (file.OpenRead(name) == 0)
+    if (file.OpenRead(name) == 0) {
+        // A list that exists but does not open is not a missing one.
+        if (RegularFileExists(name))
+            Fatal("Can not open %s!\n", name);
         return;
+    }
     int32_t n = file.ReadInt();
     if (file.ShortRead() || n < 0)
         ListDamaged(file, "Palette list %s is damaged!\n", name);
