@@ -23,18 +23,21 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
 {
     if (input != nullptr)
         return nullptr;
-    if (!window) {
-        window.reset(new (std::nothrow) char[kWindowSize]);
-        if (!window)
-            return nullptr;
-    }
+    // Memory that runs out for the window is no file that does not open: a
+    // caller would go on without the file (a script, a QIM file of a folder)
+    // and say nothing, so the allocation failure ends the run instead.
+    if (!window)
+        window.reset(new char[kWindowSize]);
     // Opened as bytes; text mode is done by Get, so positions stay byte
     // positions.
     int fd = OpenInputFile(name);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || (input = ::fdopen(fd, "rb")) == nullptr) {
+        bool noMemory = fd >= 0 && errno == ENOMEM;
         if (fd >= 0)
             ::close(fd);
+        if (noMemory)
+            throw std::bad_alloc();
         return nullptr;
     }
     size = st.st_size;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include "common/handle_file.h"
 #include "common/stream_file.h"
 #include "support/failing_read.h"
+#include "support/memory_limit.h"
 #include "support/temp_dir.h"
 
 // --- the stem rule ------------------------------------------------------------
@@ -340,6 +345,60 @@ TEST(InputFiles, OnlyRegularFilesOpen)
     HandleFile h;
     EXPECT_NE(h.OpenRead(regular.c_str()), 0);
     EXPECT_EQ(OpenInputFile(nullptr), -1);
+}
+
+// Memory that runs out for a stream (its read window, or the stream of a
+// reused object) is an allocation failure, which the tool's main turns into
+// its message and status 1, not a file that does not open: the address space
+// is limited to what is in use and filled, then a regular file is opened.
+TEST(InputFiles, NoMemoryForAStreamIsNoMissingFile)
+{
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << kNoAddressSpaceLimit;
+    TempDir dir;
+    dir.Write("a.txt", "abc");
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused object" : "new object");
+        EXPECT_EXIT(
+            {
+                // A short name, so that looking it up takes no memory.
+                if (::chdir(dir.path.c_str()) != 0)
+                    ::_exit(2);
+                StreamFile s;
+                if (reused) {
+                    if (s.Open("a.txt", 0) == nullptr)
+                        ::_exit(5);
+                    s.Close(0);
+                }
+                long pages = 0;
+                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(statm, "%ld", &pages) != 1)
+                        pages = 0;
+                    std::fclose(statm);
+                }
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+                if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                    ::_exit(2);
+                // Blocks of every size down to the smallest, so that no freed
+                // block is left for the stream either; kept in a volatile, so
+                // the compiler cannot drop the calls.
+                for (size_t size = 4096; size >= 16; size -= 16) {
+                    void* volatile block = std::malloc(size);
+                    while (block != nullptr) {
+                        static_cast<char*>(block)[0] = 1;
+                        block = std::malloc(size);
+                    }
+                }
+                try {
+                    s.Open("a.txt", 0);
+                } catch (const std::bad_alloc&) {
+                    ::_exit(3);
+                }
+                ::_exit(4);
+            },
+            testing::ExitedWithCode(3), "");
+    }
 }
 
 // The descriptor of an input file is never 0, which callers take for
