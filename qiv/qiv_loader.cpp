@@ -538,7 +538,9 @@ bool QivFile::RelocateBeads(uint32_t offset, Bead** slot)
     switch (bead->type) {
     case BeadPolygon:
     case BeadBspNode:
-        if (data != 0 && !RelocatePolygon(data, &bead->data.polygon))
+        // A polygon bead or BSP node always holds its polygon: a walker of
+        // the tree takes the payload of these types for one.
+        if (data == 0 || !RelocatePolygon(data, &bead->data.polygon))
             return false;
         break;
     case BeadPolygonChain:

@@ -321,6 +321,12 @@ protected:
         return bytes;
     }
 
+    static std::string WithoutDynamicPolygons(std::string bytes)
+    {
+        PutLE32(reinterpret_cast<uint8_t*>(bytes.data()) + 4 * WordDynamicPolygonCount, 0);
+        return bytes;
+    }
+
     std::string good;
     uint32_t script = 0, dofs = 0, vertices = 0, coords = 0, root = 0, dynamicPolygons = 0, tree = 0;
     uint32_t sphereBead = 0, subfacePolygon = 0, subfaceBead = 0, polygon = 0, polygonBead = 0;
@@ -328,6 +334,11 @@ protected:
 
 TEST_F(QivRefusalTest, GoodFileLoads)
 {
+    // Also without its dynamic polygons, as the refusals of tree polygon
+    // beads without a polygon need.
+    ObjectData* without = LoadBytes(WithoutDynamicPolygons(good));
+    EXPECT_NE(without, nullptr);
+    FreeQivImage(without);
     ObjectData* loaded = LoadBytes(good);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->beadRoot->child->data.polygon->subface->data.polygon->vertices[0], 2 * 68);
@@ -392,6 +403,10 @@ TEST_F(QivRefusalTest, DamagedFilesAreRefused)
         {"BSP node subface bead without its polygon", WithTypeAndNoData(subfaceBead, BeadBspNode)},
         {"group subface bead without a polygon", WithTypeAndNoData(subfaceBead, BeadGroup)},
         {"untyped subface bead without a polygon", WithTypeAndNoData(subfaceBead, BeadNone)},
+        // In the tree too, a polygon bead or BSP node holds its polygon (the
+        // dynamic polygon table, which names the polygon, left out).
+        {"tree polygon bead without its polygon", WithoutDynamicPolygons(WithTypeAndNoData(polygonBead, BeadPolygon))},
+        {"tree BSP node without its polygon", WithoutDynamicPolygons(WithTypeAndNoData(polygonBead, BeadBspNode))},
         {"sphere payload outside", With(sphereBead + 4, size)},
         {"dynamic polygon names no polygon", With(dynamicPolygons, subfaceBead)},
         {"dynamic polygon corner past the coords", With(dynamicPolygons + 4, 60)},
