@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "qim_fixture.h"
+#include "support/as_user.h"
 
 using namespace colorreg;
 namespace fs = std::filesystem;
@@ -197,14 +198,10 @@ TEST(HueLedger, AListThatCannotBeWritten)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "Can not open color output file nofolder/color.lst\n");
 
-    // File permissions stop no write of root's: then the tool runs as nobody.
-    std::string asUser;
-    if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a write";
-        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-        ::chmod(dir.path.c_str(), 0777);
-    }
+    std::optional<std::string> ordinary = AsOrdinaryUser(dir);
+    if (!ordinary)
+        GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a write";
+    const std::string asUser = *ordinary;
     dir.Write("color.lst", ColorList({1}));
     ::chmod(dir.File("color.lst").c_str(), 0444);
     run = HueLedger(dir, "color.lst a", "", asUser);

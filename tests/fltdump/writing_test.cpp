@@ -10,6 +10,7 @@
 
 #include "flt/flt_builder.h"
 #include "fltdump/tool_run.h"
+#include "support/as_user.h"
 
 namespace fs = std::filesystem;
 
@@ -106,14 +107,10 @@ TEST(HueClearWriting, OutputChecks)
     EXPECT_TRUE(ReadBytes(dir.File("model.FLT")) == model);
     EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"model.FLT", "out.FLT", "same.FLT", "shared"}));
 
-    // File permissions stop no write of root's: then the tool runs as nobody.
-    std::string asUser;
-    if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a write";
-        asUser = "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups ";
-        ::chmod(dir.path.c_str(), 0777);
-    }
+    std::optional<std::string> ordinary = AsOrdinaryUser(dir);
+    if (!ordinary)
+        GTEST_SKIP() << "running as root without setpriv: file permissions do not stop a write";
+    const std::string asUser = *ordinary;
     dir.Write("ro.FLT", "old");
     ::chmod(dir.File("ro.FLT").c_str(), 0444);
     std::string cmd = "cd '" + dir.path + "' && " + asUser + "'" GF_BINARY_DIR "/bin/HueClear' model ro";
