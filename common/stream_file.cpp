@@ -27,7 +27,7 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
     // caller would go on without the file (a script, a QIM file of a folder)
     // and say nothing, so the allocation failure ends the run instead.
     if (!window)
-        window.reset(new char[kWindowSize]);
+        window.reset(new char[kWindows * kWindowSize]);
     // Opened as bytes; text mode is done by Get, so positions stay byte
     // positions.
     int fd = OpenInputFile(name);
@@ -41,7 +41,7 @@ FILE* StreamFile::Open(const char* name, int32_t binary)
         return nullptr;
     }
     size = st.st_size;
-    windowStart = windowLength = 0;
+    DropWindows();
     pos = 0;
     atEnd = false;
     readFailed = false;
@@ -62,7 +62,8 @@ int32_t StreamFile::Close(int32_t which)
         std::fclose(f);
         f = nullptr;
         if (!which) {
-            windowStart = windowLength = size = 0;
+            DropWindows();
+            size = 0;
             pos = 0;
             atEnd = false;
         }
@@ -70,41 +71,76 @@ int32_t StreamFile::Close(int32_t which)
     return 0;
 }
 
-// Fills the window with the bytes around at (a few before it, for Unget) and
-// answers whether at is in it. After a read error nothing more is read: the
-// window is emptied, and every read from then on meets the end.
+void StreamFile::DropWindows()
+{
+    for (Window& w : windows)
+        w = Window();
+    current = 0;
+    windowBytes = window.get();
+    windowStart = windowLength = 0;
+}
+
+// Makes the window that holds at the current one, reading it into the window
+// used longest ago when no window holds it (with a few bytes before at, for
+// Unget), and answers whether at is in it. After a read error nothing more
+// is read: the windows are emptied, and every read from then on meets the
+// end.
 bool StreamFile::Load(int64_t at)
 {
     if (input == nullptr || readFailed || at < 0 || at >= size)
         return false;
+    int slot = -1;
+    for (int k = 0; k < kWindows && slot < 0; k++)
+        if (uint64_t(at - windows[k].start) < uint64_t(windows[k].length))
+            slot = k;
+    if (slot < 0) {
+        slot = 0;
+        for (int k = 1; k < kWindows; k++)
+            if (windows[k].lastUse < windows[slot].lastUse)
+                slot = k;
+        if (!Fill(slot, at))
+            return false;
+    }
+    windows[slot].lastUse = ++uses;
+    current = slot;
+    windowBytes = window.get() + int64_t(slot) * kWindowSize;
+    windowStart = windows[slot].start;
+    windowLength = windows[slot].length;
+    return uint64_t(at - windowStart) < uint64_t(windowLength);
+}
+
+bool StreamFile::Fill(int slot, int64_t at)
+{
     constexpr int64_t kBehind = 64;
-    windowStart = at - (at < kBehind ? at : kBehind);
-    windowLength = 0;
+    Window& w = windows[slot];
+    char* bytes = window.get() + int64_t(slot) * kWindowSize;
+    w.start = at - (at < kBehind ? at : kBehind);
+    w.length = 0;
     int fd = ::fileno(input);
-    while (windowLength < kWindowSize) {
-        ssize_t n = StreamFileReadAt(fd, window.get() + windowLength, size_t(kWindowSize - windowLength),
-                                     off_t(windowStart + windowLength));
+    // The file's size is known, so a window at its end takes one read.
+    while (w.length < kWindowSize && w.start + w.length < size) {
+        ssize_t n = StreamFileReadAt(fd, bytes + w.length, size_t(kWindowSize - w.length), off_t(w.start + w.length));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             readFailed = true;
-            windowLength = 0;
+            DropWindows();
             return false;
         }
         if (n == 0)
             break;
-        windowLength += n;
+        w.length += n;
     }
-    return at - windowStart < windowLength;
+    return true;
 }
 
 int StreamFile::ByteAt(int64_t at)
 {
     if (uint64_t(at - windowStart) < uint64_t(windowLength))
-        return (unsigned char)window[at - windowStart];
+        return (unsigned char)windowBytes[at - windowStart];
     if (!Load(at))
         return EOF;
-    return (unsigned char)window[at - windowStart];
+    return (unsigned char)windowBytes[at - windowStart];
 }
 
 int32_t StreamFile::Eof() { return atEnd ? 1 : 0; }

@@ -54,11 +54,26 @@ public:
 private:
     int ByteAt(int64_t at);
     bool Load(int64_t at);
+    bool Fill(int slot, int64_t at);
 
-    // window[0, windowLength) are the bytes of the file from windowStart on;
-    // size is the file's size when it was opened, pos the read position.
+    void DropWindows();
+    // A few windows of the file, so that a reader that goes back and forth
+    // between distant parts of a file (a section search and the list it
+    // reads, say) does not read a window anew at every turn. The current
+    // one: windowBytes[0, windowLength) are the bytes of the file from
+    // windowStart on; size is the file's size when it was opened, pos the
+    // read position.
     static constexpr int64_t kWindowSize = 1 << 16;
-    std::unique_ptr<char[]> window;
+    static constexpr int kWindows = 4;
+    struct Window {
+        int64_t start = 0, length = 0;
+        uint64_t lastUse = 0;   // for replacing the one used longest ago
+    };
+    std::unique_ptr<char[]> window;   // kWindows windows of kWindowSize bytes
+    Window windows[kWindows];
+    int current = 0;
+    uint64_t uses = 0;
+    const char* windowBytes = nullptr;
     int64_t windowStart = 0;
     int64_t windowLength = 0;
     int64_t size = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <new>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -547,6 +548,47 @@ TEST(StreamFile, ReadErrorIsNotTheEnd)
 }
 
 // An interrupted read is tried again, not taken for a failure.
+// A reader that goes back and forth between distant parts of a file gets
+// every byte right and reads each part once while a few parts are in use;
+// with more parts than windows, the one used longest ago is read anew.
+TEST(StreamFile, DistantPartsReadInTurnAreReadOnce)
+{
+    TempDir dir;
+    std::string bytes(10 * (1 << 16), '\0');
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = char('a' + (i * 7 + i / 65536) % 26);
+    std::string f = dir.Write("parts.bin", bytes);
+    static int reads;
+    auto saved = StreamFileReadAt;
+    StreamFileReadAt = [](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+        reads++;
+        return ::pread(fd, buffer, count, offset);
+    };
+    struct Case {
+        std::vector<int32_t> parts;   // offsets visited in turn
+        int maxReads;                 // reads for 100 rounds, the opening one included
+    } cases[] = {
+        {{0, 300000}, 2},
+        {{10, 200000, 400000, 600000}, 4},
+        {{0, 130000, 260000, 390000, 520000}, 500},   // one part more than the windows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parts.size());
+        reads = 0;
+        StreamFile s;
+        ASSERT_NE(s.Open(f.c_str(), 1), nullptr);
+        bool right = true;
+        for (int round = 0; round < 100; round++)
+            for (int32_t at : c.parts) {
+                s.Seek(at + round, 0);
+                right = right && s.Get() == (unsigned char)bytes[size_t(at + round)];
+            }
+        EXPECT_TRUE(right);
+        EXPECT_LE(reads, c.maxReads);
+    }
+    StreamFileReadAt = saved;
+}
+
 TEST(StreamFile, InterruptedReadIsRetried)
 {
     TempDir dir;
