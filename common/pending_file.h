@@ -28,9 +28,10 @@ class HandleFile;
 std::string LinkTarget(const char* name);
 
 // Whether target may be replaced: a name at all, and an existing target must
-// be a regular file (not a folder, a device or a fifo) that may be written. With probeFolder, also whether
-// a file can be made beside it (one is created and removed at once): for a
-// tool that checks at the start and writes only at the end of a long run.
+// be a regular file (not a folder, a device or a fifo) that may be written.
+// With probeFolder, also whether a file can be made beside it (one is created
+// and removed at once): for a tool that checks at the start and writes only
+// at the end of a long run.
 bool CanReplace(const char* target, bool probeFolder = false);
 
 // A run must never replace a file it reads. Once a tool has named its output

@@ -24,8 +24,9 @@
 // pointer addresses the block's own arrays with room for its count, a vertex
 // names a coord, a corner reference a vertex, a dynamic table entry coords
 // and a polygon of the tree, and every bead of a polygon chain or subface
-// list is a polygon bead that carries its polygon. A file that fails a check is refused with null. No walk
-// recurses, so a long list or a deep tree costs no stack.
+// list is a polygon bead that carries its polygon. A file that fails a
+// check is refused with null. No walk recurses, so a long list or a deep
+// tree costs no stack.
 // An accepted file becomes the in-memory object the converter held before
 // writing: the header, its tables, the bead tree, the DOF block and the
 // script block as records with real pointers, all carved from one image that

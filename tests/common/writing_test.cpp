@@ -332,15 +332,25 @@ TEST(ListLocks, AListMadeWhileWaitingIsFoundInAnyCase)
 {
     TempDir dir;
     std::string made = dir.File("count.lst");
+    // The child says when it holds the folder's lock: on a busy machine a
+    // fixed wait could let this process lock first, and then each would
+    // wait for the other.
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
     pid_t child = ::fork();
     if (child == 0) {
         ListLock lock;
         std::string found;
         lock.Lock(made.c_str(), found);
+        if (::write(locked[1], "L", 1) != 1)
+            ::_exit(6);
         ::usleep(300000);
         ::_exit(Replace(found, {"made"}) ? 0 : 5);
     }
-    ::usleep(100000);   // the child holds the folder's lock
+    ::close(locked[1]);
+    char held = 0;
+    ASSERT_EQ(::read(locked[0], &held, 1), 1);
+    ::close(locked[0]);
     ListLock lock;
     std::string found;
     ASSERT_TRUE(lock.Lock(dir.File("COUNT.LST").c_str(), found));

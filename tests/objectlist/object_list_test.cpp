@@ -196,8 +196,9 @@ TEST(ObjectList, IndexFollowsInsertsAtBothEndsEqualIdsAndTakes)
                 EXPECT_EQ(found, nullptr) << id << " at step " << step;
             } else {
                 EXPECT_NE(found, nullptr) << id << " at step " << step;
-                if (found)
+                if (found) {
                     EXPECT_EQ(found->dofCount, first->second) << id << " at step " << step;
+                }
             }
         }
     };

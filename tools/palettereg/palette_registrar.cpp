@@ -165,30 +165,14 @@ void RegisterTextureList(HandleFile& file, const char* listName, const char* pre
         Fatal("Can not open %s!\n", listName);
 }
 
-// The list's words go out through one block of fixed size: the list is
-// never held whole a second time.
-class ListWriter {
-public:
-    explicit ListWriter(HandleFile& file) : file(file) {}
-    void Word(uint32_t value)
-    {
-        AppendLE32(block, value);
-        if (block.size() >= kBlockSize)
-            Flush();
-    }
-    bool Flush()
-    {
-        written = written && file.Write(block.data(), int32_t(block.size())) == int32_t(block.size());
-        block.clear();
-        return written;
-    }
-
-private:
-    static constexpr size_t kBlockSize = 1 << 16;
-    HandleFile& file;
-    std::string block;
-    bool written = true;
-};
+// One little-endian word of the list; the handle gathers the words into
+// large writes, so the list is never held whole a second time.
+bool WriteWord(HandleFile& file, uint32_t value)
+{
+    uint8_t bytes[4];
+    PutLE32(bytes, value);
+    return file.Write(bytes, 4) == 4;
+}
 
 // The new list goes to a temporary file beside the old one and is renamed
 // over it only when it is complete, so a failed run, a crash or a full disk
@@ -205,18 +189,13 @@ void WriteList(const std::string& listFile, const char* name, int32_t n)
     if (!pending.Create(listFile.c_str()))
         Fatal("Can not open %s!\n", name);
     HandleFile file;
-    bool written = pending.Open(file, 1);
-    if (written) {
-        ListWriter out(file);
-        out.Word(uint32_t(n));
-        for (int32_t i = 0; i < n; i++)
-            out.Word(uint32_t(PaletteHandle[i]));
-        out.Word(uint32_t(PaletteCount));
-        for (PaletteNode* node = PaletteListHead; node; node = node->next)
-            for (uint32_t entry : node->palette->entries)
-                out.Word(entry);
-        written = out.Flush();
-    }
+    bool written = pending.Open(file, 1) && WriteWord(file, uint32_t(n));
+    for (int32_t i = 0; written && i < n; i++)
+        written = WriteWord(file, uint32_t(PaletteHandle[i]));
+    written = written && WriteWord(file, uint32_t(PaletteCount));
+    for (PaletteNode* node = PaletteListHead; written && node; node = node->next)
+        for (uint32_t entry : node->palette->entries)
+            written = written && WriteWord(file, entry);
     if (!pending.Commit(file, written))
         Fatal("Can not write %s!\n", name);
 }

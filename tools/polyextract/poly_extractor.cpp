@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "common/bytes.h"
@@ -282,13 +281,10 @@ void Run(const Extractor& tool, int32_t argc, char** argv)
     std::exit(0);
 }
 
+// A failed allocation ends the run in RunToolMain, as in every tool.
 [[noreturn]] void ExtractorMain(const Extractor& tool, int32_t argc, char** argv)
 {
-    try {
-        Run(tool, argc, argv);
-    } catch (const std::bad_alloc&) {
-        Fatal("\nCan not allocate memory\n");
-    }
+    Run(tool, argc, argv);
     std::exit(0);
 }
 
