@@ -145,6 +145,19 @@ TEST_F(ZelRegistry, ALinkedFileIsWrittenThroughTheLink)
         EXPECT_EQ(e.path().filename().string().find("registry.reg."), std::string::npos) << e.path();
 }
 
+// A link that leads back to itself names no file to replace: it is left as
+// it is, and nothing is made beside it.
+TEST_F(ZelRegistry, ALinkLoopIsNotReplaced)
+{
+    std::filesystem::remove(registry);
+    std::filesystem::create_symlink(std::filesystem::path(registry).filename(), registry);
+    Load();
+    zel.ZELInitialize(0);
+    EXPECT_TRUE(std::filesystem::is_symlink(registry));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find("registry.reg."), std::string::npos) << e.path();
+}
+
 TEST_F(ZelRegistry, KeyWithoutFullAccessIsNotWritten)
 {
     Settings({});
