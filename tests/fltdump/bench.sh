@@ -14,13 +14,8 @@ command -v xxd >/dev/null || { echo "xxd is missing (apt-get install xxd)"; exit
 
 work=$(mktemp -d /tmp/gf_flt_bench_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source_model=$root/../shared/anchors/flt/osgearth/tank.FLT
-[ -f "$source_model" ] || source_model=$root/samples/flt/sample.flt
-cp "$source_model" "$work/big.FLT"
-# Doubling keeps every record whole: the model is a sequence of records.
-while [ "$(stat -c %s "$work/big.FLT")" -lt $((50 * 1024 * 1024)) ]; do
-  cat "$work/big.FLT" "$work/big.FLT" >"$work/twice" && mv "$work/twice" "$work/big.FLT"
-done
+source "$root/tests/support/big_model.sh"
+big_model "$work/big.FLT" 50
 size=$(stat -c %s "$work/big.FLT")
 cat "$work/big.FLT" >/dev/null
 cd "$work"

@@ -18,14 +18,8 @@ command -v strace >/dev/null || { echo "strace is missing (apt-get install strac
 
 work=$(mktemp -d /tmp/gf_write_calls_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source_model=$root/../shared/anchors/flt/osgearth/tank.FLT
-[ -f "$source_model" ] || source_model=$root/samples/flt/sample.flt
-cp "$source_model" "$work/big.FLT"
-chmod u+w "$work/big.FLT"
-# Doubling keeps every record whole: the model is a sequence of records.
-while [ "$(stat -c %s "$work/big.FLT")" -lt $((20 * 1024 * 1024)) ]; do
-  cat "$work/big.FLT" "$work/big.FLT" >"$work/twice" && mv "$work/twice" "$work/big.FLT"
-done
+source "$root/tests/support/big_model.sh"
+big_model "$work/big.FLT" 20
 cd "$work"
 echo "model: $(stat -c %s big.FLT) bytes from $(basename "$source_model")"
 
